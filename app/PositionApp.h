@@ -1,0 +1,19 @@
+// The application object: runs the main dialog, then the program ends.
+#pragma once
+
+#include <wx/app.h>
+
+class CPositionApp : public wxApp
+{
+public:
+    bool OnInit() override;
+    int OnRun() override;
+
+    // Runs the main dialog modally. Returns false: there is no message loop
+    // of the application's own to run afterwards.
+    bool InitInstance();
+};
+
+// Sends wx's log output to stderr: its GUI log target would open a modal box
+// for every message, also from script errors in the browser objects.
+void RouteLoggingToStderr();

@@ -1,0 +1,296 @@
+#include "PositionDlg.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AboutDlg.h"
+#include "AppEnvironment.h"
+#include "AppIcon.h"
+#include "GuiCall.h"
+#include "GuiWait.h"
+#include "MessageBox.h"
+#include "Online.h"
+#include "Resources.h"
+#include "SearchState.h"
+#include "Shell.h"
+#include "trevano_config.h"
+
+CPositionDlg* g_pMainDlg = nullptr;
+
+namespace
+{
+// How long the shutdown waits for each worker thread.
+constexpr std::chrono::milliseconds WORKER_END_TIMEOUT{20000};
+
+// Windows' own commands that can still reach OnSysCommand.
+constexpr unsigned SC_MINIMIZE = 0xF020;
+constexpr unsigned SC_CLOSE = 0xF060;
+
+#ifdef __WXMSW__
+constexpr bool PLATFORM_PAINTS_MINIMISED = true;
+#else
+// GTK shows a minimised window only in the task bar, never paints it.
+constexpr bool PLATFORM_PAINTS_MINIMISED = false;
+#endif
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+const int KEYWORD_EDIT_Y[SLOT_COUNT] = {90, 107, 124, 141, 158, 174, 191, 208, 224, 242};
+const int KEYWORD_LABEL_Y[SLOT_COUNT] = {93, 111, 128, 144, 162, 178, 194, 212, 229, 245};
+const int RESULT_Y[SLOT_COUNT] = {93, 111, 127, 144, 161, 176, 194, 212, 228, 245};
+} // namespace
+
+CPositionDlg::CPositionDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, U8(DIALOG_TITLE), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX)
+    , m_hIcon(LoadAppIcon())
+{
+    g_pMainDlg = this;
+
+    // Dialog units follow this font, as they followed the template's
+    // 8-point sans-serif font.
+    SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    const wxSize size = ConvertDialogToPixels(wxSize(518, 364));
+    SetClientSize(size);
+    SetMinClientSize(size);
+    SetMaxClientSize(size);
+
+    CreateControls();
+    SetEscapeId(IDC_CLOSE);
+    CentreOnScreen();
+
+    Bind(wxEVT_INIT_DIALOG, &CPositionDlg::OnInitDialogEvent, this);
+    Bind(wxEVT_CONTEXT_MENU, &CPositionDlg::OnContextMenu, this);
+    Bind(wxEVT_MENU, &CPositionDlg::OnMenuCommand, this, IDM_ABOUTBOX, IDM_ABOUTBOX + 15);
+    Bind(wxEVT_PAINT, &CPositionDlg::OnPaint, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CPositionDlg::OnCloseWindow, this);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyLanguage(); }, IDC_ENGLISH);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_START);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
+    Bind(wxEVT_BUTTON, &CPositionDlg::OnHomepage, this, IDC_HOMEPAGE);
+}
+
+CPositionDlg::~CPositionDlg()
+{
+    OnDestroy();
+    if (g_pMainDlg == this)
+        g_pMainDlg = nullptr;
+}
+
+wxRect CPositionDlg::DialogUnitsToPixels(int x, int y, int width, int height)
+{
+    return wxRect(ConvertDialogToPixels(wxPoint(x, y)), ConvertDialogToPixels(wxSize(width, height)));
+}
+
+void CPositionDlg::CreateControls()
+{
+    auto staticText = [this](int id, const wxRect& rc, const char* text, long style = 0) {
+        return new wxStaticText(this, id, U8(text), rc.GetPosition(), rc.GetSize(), style | wxST_NO_AUTORESIZE);
+    };
+    auto edit = [this](int id, const wxRect& rc) {
+        return new wxTextCtrl(this, id, wxString(), rc.GetPosition(), rc.GetSize());
+    };
+
+    // The frames first, so that they lie below the controls they enclose.
+    new wxStaticBox(this, wxID_ANY, wxString(), DialogUnitsToPixels(87, 271, 408, 29).GetPosition(),
+                    DialogUnitsToPixels(87, 271, 408, 29).GetSize());
+    new wxStaticBox(this, wxID_ANY, wxString(), DialogUnitsToPixels(87, 62, 408, 198).GetPosition(),
+                    DialogUnitsToPixels(87, 62, 408, 198).GetSize());
+
+    // Controls that take the focus, in tab order.
+    m_editDomain = edit(IDC_DOMAIN, DialogUnitsToPixels(165, 70, 195, 14));
+    const wxRect rcPages = DialogUnitsToPixels(420, 71, 44, 14);
+    const wxString pageItems[] = {"5", "10", "15", "20", "25"};
+    m_comboPages = new wxChoice(this, IDC_PAGES, rcPages.GetPosition(), wxSize(rcPages.width, -1), 5, pageItems);
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        edit(IDC_KEYWORD_FIRST + n, DialogUnitsToPixels(165, KEYWORD_EDIT_Y[n], 195, 14));
+    const wxRect rcStart = DialogUnitsToPixels(184, 281, 50, 14);
+    auto* start = new wxButton(this, IDC_START, "Start", rcStart.GetPosition(), rcStart.GetSize());
+    start->SetDefault();
+    const wxRect rcClose = DialogUnitsToPixels(239, 281, 50, 14);
+    new wxButton(this, IDC_CLOSE, "Beenden", rcClose.GetPosition(), rcClose.GetSize());
+
+    // Labels and result fields.
+    staticText(IDC_LABEL_DOMAIN, DialogUnitsToPixels(92, 74, 69, 8), "Domainname:");
+    staticText(IDC_LABEL_BEFORE_PAGES, DialogUnitsToPixels(370, 73, 46, 8), "Abbruch nach");
+    staticText(IDC_LABEL_AFTER_PAGES, DialogUnitsToPixels(468, 73, 23, 8), "Seiten");
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        const std::string label = std::to_string(n + 1) + ". Stichwort";
+        staticText(IDC_KEYWORD_LABEL_FIRST + n, DialogUnitsToPixels(n < 5 ? 92 : 93, KEYWORD_LABEL_Y[n], 51, 8),
+                   label.c_str());
+        staticText(IDC_RESULT_FIRST + n, DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n], 122, 8), "");
+    }
+    const wxRect rcProgress = DialogUnitsToPixels(90, 264, 402, 7);
+    m_progress = new wxGauge(this, IDC_PROGRESS, 100, rcProgress.GetPosition(), rcProgress.GetSize(),
+                             wxGA_HORIZONTAL | wxBORDER_SIMPLE);
+    m_progress->Hide();
+
+    const wxRect rcEnglish = DialogUnitsToPixels(424, 49, 63, 10);
+    m_chkEnglish = new wxCheckBox(this, IDC_ENGLISH, "English Version", rcEnglish.GetPosition());
+    // GTK draws a squeezed check box wrongly: never below its natural size.
+    m_chkEnglish->SetSize(wxSize(std::max(rcEnglish.width, m_chkEnglish->GetBestSize().x), -1));
+    const wxRect rcHomepage = DialogUnitsToPixels(385, 283, 62, 12);
+    m_btnHomepage = new wxButton(this, IDC_HOMEPAGE, "Button1", rcHomepage.GetPosition(), rcHomepage.GetSize());
+
+    staticText(wxID_ANY, DialogUnitsToPixels(99, 307, 391, 19), TRADEMARK_NOTICE);
+    staticText(IDC_DESCRIPTION, DialogUnitsToPixels(93, 46, 325, 17),
+               "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
+               "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen).");
+    staticText(IDC_LABEL_HOMEPAGE, DialogUnitsToPixels(297, 284, 84, 8), "Bitte besuchen Sie unsere Hompage:");
+    staticText(wxID_ANY, DialogUnitsToPixels(97, 284, 84, 8), MAKER_NOTICE);
+    m_banner = staticText(IDC_BANNER, DialogUnitsToPixels(7, 7, 71, 342), "Static");
+}
+
+void CPositionDlg::OnInitDialogEvent(wxInitDialogEvent&)
+{
+    OnInitDialog();
+}
+
+bool CPositionDlg::OnInitDialog()
+{
+    // Steps 1 to 3: the controls exist since construction; the About entry
+    // lives in the context menu; the icons.
+    SetIcons(m_hIcon);
+
+    // Step 4: keywords from the profile; no worker or go flag yet.
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        g_pSlotThreads[n].reset();
+        g_bSlotGo[n] = false;
+    }
+    // Step 5: page limit, domain and language from the profile.
+    // Step 6: the texts in the stored language.
+    ApplyLanguage();
+
+    // Step 7: the homepage on every start while online.
+    if (InternetGetConnectedState())
+        ShellOpen(HOMEPAGE_URL);
+
+    // Step 8: the program is incomplete without its data file.
+    const std::string dataFile = CAppEnvironment().m_szAppDir + DATA_FILE_NAME;
+    if (!FileExists(dataFile.c_str()))
+    {
+        const wxString text = wxString::Format(U8(DATA_FILE_MISSING_FORMAT), wxString::FromUTF8(dataFile));
+        ShowMessageBox(this, text.utf8_string(), ERROR_CAPTION, wxOK | wxICON_ERROR);
+        CallAfter([this] { Close(); });
+        return false;
+    }
+
+    // Step 9.
+    CentreOnScreen();
+    // Steps 10 to 15: the banner picture, its tooltip and the rotation.
+
+    // Step 16: the first control takes the focus.
+    m_editDomain->SetFocus();
+    return true;
+}
+
+void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
+{
+    // GTK has no system menu: the About entry sits in the dialog's own menu.
+    const wxString text = U8(ABOUT_MENU_TEXT);
+    if (text.empty())
+        return;
+    wxMenu menu;
+    menu.Append(IDM_ABOUTBOX, text);
+    PopupMenu(&menu);
+}
+
+void CPositionDlg::OnMenuCommand(wxCommandEvent& event)
+{
+    OnSysCommand(static_cast<unsigned>(event.GetId()), 0);
+}
+
+void CPositionDlg::OnSysCommand(unsigned nID, long)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+    {
+        CAboutDlg about(this);
+        about.ShowModal();
+        return;
+    }
+    switch (nID & 0xFFF0)
+    {
+    case SC_MINIMIZE:
+        Iconize(true);
+        break;
+    case SC_CLOSE:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPositionDlg::OnPaint(wxPaintEvent& event)
+{
+    if (PLATFORM_PAINTS_MINIMISED && IsIconized())
+    {
+        wxPaintDC dc(this);
+        const wxIcon icon = m_hIcon.GetIcon(wxSize(wxSystemSettings::GetMetric(wxSYS_ICON_X, this),
+                                                   wxSystemSettings::GetMetric(wxSYS_ICON_Y, this)));
+        const wxSize client = GetClientSize();
+        dc.DrawIcon(icon, (client.x - icon.GetWidth() + 1) / 2, (client.y - icon.GetHeight() + 1) / 2);
+        return;
+    }
+    event.Skip();
+}
+
+void CPositionDlg::OnOK()
+{
+    // Start/Stop; the dispatcher plugs in here. The default button must
+    // never end the dialog.
+}
+
+void CPositionDlg::OnCancel()
+{
+    OnDestroy();
+    EndDialog(wxID_CANCEL);
+}
+
+void CPositionDlg::OnCloseWindow(wxCloseEvent&)
+{
+    OnCancel();
+}
+
+void CPositionDlg::OnHomepage(wxCommandEvent&)
+{
+    ShellOpen(HOMEPAGE_URL);
+}
+
+void CPositionDlg::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+
+    // 1. Every worker ends at its next look at the flag.
+    g_bQuitWorkers = true;
+    // 2. The settings are stored from the controls.
+    // 3. Wait for each worker in slot order, serving the GUI calls they may
+    //    be blocked in, so that they can reach their next look at the flag.
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        if (g_pSlotThreads[n])
+            WaitForThreadServingGui(*g_pSlotThreads[n], WORKER_END_TIMEOUT);
+    }
+    // A worker that is still running gets no more answers from this window.
+    EnterGuiCallShutdown();
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        g_pSlotThreads[n].reset();
+}

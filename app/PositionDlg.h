@@ -1,0 +1,68 @@
+// The main dialog: domain, page limit, ten keywords, Start/Stop and the
+// results, with the banner at its left edge.
+#pragma once
+
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/iconbndl.h>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxGauge;
+class wxStaticText;
+class wxTextCtrl;
+
+class CPositionDlg : public wxDialog
+{
+public:
+    explicit CPositionDlg(wxWindow* parent);
+    ~CPositionDlg() override;
+
+    // Start-up after the controls exist; false when the data file is missing
+    // (the dialog then closes itself).
+    bool OnInitDialog();
+    // Commands of the dialog's menu: ids 16..31 open the About box.
+    void OnSysCommand(unsigned nID, long lParam);
+    // Shutdown: stop and wait for the workers, store the settings. Runs once,
+    // whichever way the dialog ends.
+    void OnDestroy();
+    // Writes every text that follows the language check box.
+    void ApplyLanguage();
+    // Start/Stop.
+    void OnOK();
+    // Ends the dialog, also during a run, without asking.
+    void OnCancel();
+    const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
+
+    bool m_bStopRequested = false;
+    bool m_bRunning = false;
+    std::string m_strDomain;
+    wxRect m_rcBanner;
+    wxCheckBox* m_chkEnglish = nullptr;
+    wxTextCtrl* m_editDomain = nullptr;
+    wxChoice* m_comboPages = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxButton* m_btnHomepage = nullptr;
+    wxStaticText* m_banner = nullptr;
+    wxIconBundle m_hIcon;
+
+private:
+    // Creates every control of the dialog with its identifier, in template
+    // order, so that the tab order follows.
+    void CreateControls();
+    wxRect DialogUnitsToPixels(int x, int y, int width, int height);
+
+    void OnInitDialogEvent(wxInitDialogEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnHomepage(wxCommandEvent& event);
+
+    bool m_bDestroyed = false;
+};
+
+// The one main dialog, for IsGerman and the workers; null when there is none.
+extern CPositionDlg* g_pMainDlg;

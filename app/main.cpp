@@ -1,0 +1,3 @@
+#include "PositionApp.h"
+
+wxIMPLEMENT_APP(CPositionApp);

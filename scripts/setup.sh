@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing), then
+# configures and builds. Used by run.sh and test.sh.
+#
+#   scripts/setup.sh [--build-dir DIR] [--sanitize] [--packages "extra ..."]
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$top/build"
+sanitize=OFF
+extra_packages=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build_dir=$2; shift 2 ;;
+    --sanitize) sanitize=ON; shift ;;
+    --packages) extra_packages=$2; shift 2 ;;
+    *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+packages="g++ make cmake pkg-config
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
+  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  xvfb xauth fonts-dejavu-core $extra_packages"
+
+missing=""
+for p in $packages; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+
+if [ -n "$missing" ]; then
+  cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
+  echo "Installing missing packages:$missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    sh -c "$cmd"
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo sh -c "$cmd"
+  else
+    echo "These packages are missing:$missing" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  sudo sh -c '$cmd'" >&2
+    exit 1
+  fi
+fi
+
+cmake -S "$top" -B "$build_dir" -DTREVANO_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build_dir" -j2

@@ -1,0 +1,554 @@
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "AboutDlg.h"
+#include "AppEnvironment.h"
+#include "GuiCall.h"
+#include "GuiWait.h"
+#include "Language.h"
+#include "ModalAnswerer.h"
+#include "Online.h"
+#include "PositionDlg.h"
+#include "Resources.h"
+#include "SearchState.h"
+#include "TestWait.h"
+#include "Shell.h"
+#include "trevano_config.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// A dialog over a directory of its own that holds the data file (unless a
+// test removes it); the program's global state is reset around each test.
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetSearchStateForTesting();
+        LeaveGuiCallShutdown();
+        SetOnlineOverride(false);
+        char pattern[] = "/tmp/trevano-dlg-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_dataFile = m_dir + "/berechnung1.dat";
+        std::ofstream(m_dataFile) << "data\n";
+        CAppEnvironment::OverrideAppDirForTesting(m_dir);
+    }
+
+    void TearDown() override
+    {
+        delete m_dlg;
+        m_dlg = nullptr;
+        ::unlink(m_dataFile.c_str());
+        ::rmdir(m_dir.c_str());
+        CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
+        SetOnlineOverride(std::nullopt);
+        ResetSearchStateForTesting();
+        LeaveGuiCallShutdown();
+    }
+
+    // Shown without a modal loop of its own; start-up has run.
+    CPositionDlg& Open()
+    {
+        m_dlg = new CPositionDlg(nullptr);
+        m_dlg->Show();
+        wxYield();
+        return *m_dlg;
+    }
+
+    std::string Text(int id) const
+    {
+        wxWindow* control = m_dlg->FindWindow(id);
+        return control ? control->GetLabel().utf8_string() : "<no control " + std::to_string(id) + ">";
+    }
+
+    // A real click on the language check box, as a user makes it.
+    void ClickEnglish()
+    {
+        wxCheckBox* box = m_dlg->m_chkEnglish;
+        const bool before = box->IsChecked();
+        wxUIActionSimulator sim;
+        sim.MouseMove(box->GetScreenRect().GetLeftTop() + wxPoint(8, box->GetSize().y / 2));
+        sim.MouseClick();
+        ASSERT_TRUE(WaitFor([&] { return box->IsChecked() != before; }, 5s)) << "the click did not arrive";
+        wxYield();
+    }
+
+    // Runs the dialog modally; `whileModal` runs inside the modal loop.
+    // Returns ShowModal's result, or wxID_ABORT if the dialog did not end
+    // within 20 s.
+    int RunModal(std::function<void()> whileModal)
+    {
+        m_dlg = new CPositionDlg(nullptr);
+        bool timedOut = false;
+        wxTimer watchdog;
+        watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            timedOut = true;
+            m_dlg->EndModal(wxID_ABORT);
+        });
+        watchdog.StartOnce(20000);
+        if (whileModal)
+            m_dlg->CallAfter(whileModal);
+        const int result = m_dlg->ShowModal();
+        watchdog.Stop();
+        return timedOut ? wxID_ABORT : result;
+    }
+
+    std::string m_dir;
+    std::string m_dataFile;
+    CPositionDlg* m_dlg = nullptr;
+};
+
+// ---------------------------------------------------------------- controls
+
+enum class Kind
+{
+    Edit,
+    DropList,
+    Button,
+    Static,
+    Progress,
+    CheckBox,
+};
+
+struct ControlRow
+{
+    int id;
+    Kind kind;
+    int x, y, width, height; // dialog units
+    std::string text;        // German, after start-up
+};
+
+std::vector<ControlRow> ControlTable()
+{
+    std::vector<ControlRow> rows = {
+        {IDC_DOMAIN, Kind::Edit, 165, 70, 195, 14, ""},
+        {IDC_PAGES, Kind::DropList, 420, 71, 44, 0, ""},
+        {IDC_START, Kind::Button, 184, 281, 50, 14, "Start"},
+        {IDC_CLOSE, Kind::Button, 239, 281, 50, 14, "Beenden"},
+        {IDC_LABEL_DOMAIN, Kind::Static, 92, 74, 69, 8, "Ihr Domainname:"},
+        {IDC_LABEL_BEFORE_PAGES, Kind::Static, 370, 73, 46, 8, "Abbruch nach"},
+        {IDC_LABEL_AFTER_PAGES, Kind::Static, 468, 73, 23, 8, "Seiten"},
+        {IDC_PROGRESS, Kind::Progress, 90, 264, 402, 7, ""},
+        {IDC_ENGLISH, Kind::CheckBox, 424, 49, 63, 0, "English Version"},
+        {IDC_HOMEPAGE, Kind::Button, 385, 283, 62, 12, "Homepage"},
+        {IDC_DESCRIPTION, Kind::Static, 93, 46, 325, 17,
+         "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
+         "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen)."},
+        {IDC_LABEL_HOMEPAGE, Kind::Static, 297, 284, 84, 8, "Bitte besuchen Sie unsere"},
+        {IDC_BANNER, Kind::Static, 7, 7, 71, 342, "Static"},
+    };
+    const int editY[] = {90, 107, 124, 141, 158, 174, 191, 208, 224, 242};
+    const int labelY[] = {93, 111, 128, 144, 162, 178, 194, 212, 229, 245};
+    const int resultY[] = {93, 111, 127, 144, 161, 176, 194, 212, 228, 245};
+    for (int n = 0; n < 10; ++n)
+    {
+        rows.push_back({IDC_KEYWORD_FIRST + n, Kind::Edit, 165, editY[n], 195, 14, ""});
+        rows.push_back({IDC_KEYWORD_LABEL_FIRST + n, Kind::Static, n < 5 ? 92 : 93, labelY[n], 51, 8,
+                        std::to_string(n + 1) + ". Stichwort:"});
+        rows.push_back({IDC_RESULT_FIRST + n, Kind::Static, n < 3 ? 370 : 371, resultY[n], 122, 8, ""});
+    }
+    return rows;
+}
+
+void PrintTo(const ControlRow& row, std::ostream* os)
+{
+    *os << "control " << row.id;
+}
+
+bool IsOfKind(wxWindow* w, Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::Edit:
+        return dynamic_cast<wxTextCtrl*>(w) != nullptr;
+    case Kind::DropList:
+        return dynamic_cast<wxChoice*>(w) != nullptr;
+    case Kind::Button:
+        return dynamic_cast<wxButton*>(w) != nullptr;
+    case Kind::Static:
+        return dynamic_cast<wxStaticText*>(w) != nullptr;
+    case Kind::Progress:
+        return dynamic_cast<wxGauge*>(w) != nullptr;
+    case Kind::CheckBox:
+        return dynamic_cast<wxCheckBox*>(w) != nullptr;
+    }
+    return false;
+}
+
+class ControlTableTest : public DialogTest, public ::testing::WithParamInterface<ControlRow>
+{
+};
+
+TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
+{
+    const ControlRow& row = GetParam();
+    Open();
+    wxWindow* control = m_dlg->FindWindow(row.id);
+    ASSERT_NE(control, nullptr) << "no control " << row.id;
+    EXPECT_TRUE(IsOfKind(control, row.kind)) << "control " << row.id << " is a "
+                                             << control->GetClassInfo()->GetClassName();
+    EXPECT_EQ(control->GetPosition(), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
+    const wxSize expected = m_dlg->ConvertDialogToPixels(wxSize(row.width, row.height));
+    if (row.kind == Kind::CheckBox) // never squeezed below GTK's natural width
+        EXPECT_GE(control->GetSize().x, expected.x) << "width of control " << row.id;
+    else
+        EXPECT_EQ(control->GetSize().x, expected.x) << "width of control " << row.id;
+    if (row.height != 0) // drop-down list and check box keep GTK's natural height
+    {
+        EXPECT_EQ(control->GetSize().y, expected.y) << "height of control " << row.id;
+    }
+    if (row.kind == Kind::Edit)
+        EXPECT_EQ(static_cast<wxTextCtrl*>(control)->GetValue(), "") << "control " << row.id;
+    else
+        EXPECT_EQ(Text(row.id), row.text) << "control " << row.id;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllControls, ControlTableTest, ::testing::ValuesIn(ControlTable()),
+                         [](const ::testing::TestParamInfo<ControlRow>& info) {
+                             return "Id" + std::to_string(info.param.id);
+                         });
+
+TEST_F(DialogTest, FixedSizeWindowWithTitleAndMinimizeBoxOnly)
+{
+    Open();
+    EXPECT_EQ(m_dlg->GetTitle(), "Trevano Version 1");
+    EXPECT_EQ(m_dlg->GetClientSize(), m_dlg->ConvertDialogToPixels(wxSize(518, 364)));
+    const long style = m_dlg->GetWindowStyleFlag();
+    EXPECT_TRUE(style & wxMINIMIZE_BOX);
+    EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+    EXPECT_FALSE(style & wxRESIZE_BORDER);
+    EXPECT_TRUE(m_dlg->m_hIcon.GetIcon(wxSize(32, 32)).IsOk());
+    EXPECT_TRUE(m_dlg->m_hIcon.GetIcon(wxSize(16, 16)).IsOk());
+}
+
+TEST_F(DialogTest, PageListProgressBarAndNotices)
+{
+    Open();
+    ASSERT_EQ(m_dlg->m_comboPages->GetCount(), 5u);
+    const char* items[] = {"5", "10", "15", "20", "25"};
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(m_dlg->m_comboPages->GetString(i), items[i]);
+    EXPECT_FALSE(m_dlg->m_progress->IsShown());
+
+    std::vector<std::string> statics;
+    for (wxWindow* child : m_dlg->GetChildren())
+        if (dynamic_cast<wxStaticText*>(child) && child->GetId() < 0)
+            statics.push_back(child->GetLabel().utf8_string());
+    EXPECT_NE(std::find(statics.begin(), statics.end(), TRADEMARK_NOTICE), statics.end());
+    EXPECT_NE(std::find(statics.begin(), statics.end(), MAKER_NOTICE), statics.end());
+}
+
+TEST_F(DialogTest, TabOrderFollowsTheTemplate)
+{
+    Open();
+    std::vector<int> order;
+    for (wxWindow* child : m_dlg->GetChildren())
+        if (child->CanAcceptFocus())
+            order.push_back(child->GetId());
+    std::vector<int> expected = {IDC_DOMAIN, IDC_PAGES};
+    for (int n = 0; n < 10; ++n)
+        expected.push_back(IDC_KEYWORD_FIRST + n);
+    expected.insert(expected.end(), {IDC_START, IDC_CLOSE, IDC_ENGLISH, IDC_HOMEPAGE});
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(wxWindow::FindFocus(), m_dlg->m_editDomain) << "the domain edit has the focus at start";
+}
+
+// ---------------------------------------------------------------- language
+
+struct LanguageRow
+{
+    int id;
+    std::string german;
+    std::string english;
+};
+
+std::vector<LanguageRow> LanguageTable()
+{
+    std::vector<LanguageRow> rows = {
+        {IDC_CLOSE, "Beenden", "Close"},
+        {IDC_LABEL_DOMAIN, "Ihr Domainname:", "Your Domain name:"},
+        {IDC_LABEL_BEFORE_PAGES, "Abbruch nach", "Stop after"},
+        {IDC_LABEL_AFTER_PAGES, "Seiten", "pages"},
+        {IDC_DESCRIPTION,
+         "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
+         "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen).",
+         "For a search at Google holding up to 10 cues or cue combinations (combinations have to be separated "
+         "by spaces) Trevano can determine the page-position of your homepage."},
+        {IDC_LABEL_HOMEPAGE, "Bitte besuchen Sie unsere", "Please visit our"},
+        // texts that stay
+        {IDC_HOMEPAGE, "Homepage", "Homepage"},
+        {IDC_ENGLISH, "English Version", "English Version"},
+        {IDC_START, "Start", "Start"},
+    };
+    for (int n = 0; n < 10; ++n)
+        rows.push_back({IDC_KEYWORD_LABEL_FIRST + n, std::to_string(n + 1) + ". Stichwort:",
+                        "Keyword #" + std::to_string(n + 1) + ":"});
+    return rows;
+}
+
+TEST_F(DialogTest, LanguageSwitchesBothWaysOnEveryClick)
+{
+    Open();
+    const auto table = LanguageTable();
+    auto expectAll = [&](bool german) {
+        for (const LanguageRow& row : table)
+            EXPECT_EQ(Text(row.id), german ? row.german : row.english)
+                << "control " << row.id << (german ? " in German" : " in English");
+        EXPECT_EQ(IsGerman(), german);
+        EXPECT_EQ(m_dlg->GetTitle(), "Trevano Version 1");
+    };
+    expectAll(true);
+    ClickEnglish();
+    expectAll(false);
+    ClickEnglish();
+    expectAll(true);
+}
+
+TEST_F(DialogTest, LinkButtonKeepsItsTooltipAndOpensTheHomepage)
+{
+    CShellOpenRecorder recorder;
+    Open();
+    ASSERT_NE(m_dlg->m_btnHomepage->GetToolTip(), nullptr);
+    EXPECT_EQ(m_dlg->m_btnHomepage->GetToolTipText(), "Trevano Homepage");
+    wxCommandEvent click(wxEVT_BUTTON, IDC_HOMEPAGE);
+    click.SetEventObject(m_dlg->m_btnHomepage);
+    m_dlg->m_btnHomepage->ProcessWindowEvent(click);
+    EXPECT_EQ(recorder.Addresses(), std::vector<std::string>{HOMEPAGE_URL});
+}
+
+TEST_F(DialogTest, WorkersAskTheLanguageThroughTheGuiThread)
+{
+    Open();
+    m_dlg->m_chkEnglish->SetValue(true);
+    std::atomic<int> answer{-1};
+    CWorkerThread worker([&] {
+        answer = IsGerman() ? 1 : 0;
+        return 0u;
+    });
+    ASSERT_TRUE(WaitForThreadServingGui(worker, 10s));
+    EXPECT_EQ(answer, 0);
+}
+
+// ---------------------------------------------------------------- About
+
+struct SysCommandRow
+{
+    unsigned id;
+    bool opensAbout;
+};
+
+void PrintTo(const SysCommandRow& row, std::ostream* os)
+{
+    *os << "command id " << row.id;
+}
+
+class SysCommandTest : public DialogTest, public ::testing::WithParamInterface<SysCommandRow>
+{
+};
+
+TEST_P(SysCommandTest, AboutForIds16To31Only)
+{
+    Open();
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    m_dlg->OnSysCommand(GetParam().id, 0);
+    const bool shown = !answerer.Dialogs().empty() && answerer.Dialogs()[0].title == "Info über Trevano";
+    EXPECT_EQ(shown, GetParam().opensAbout) << "command id " << GetParam().id;
+    EXPECT_LE(answerer.Dialogs().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SysCommandTest,
+                         ::testing::Values(SysCommandRow{15, false}, SysCommandRow{16, true}, SysCommandRow{17, true},
+                                           SysCommandRow{31, true}, SysCommandRow{32, false},
+                                           SysCommandRow{0, false}),
+                         [](const ::testing::TestParamInfo<SysCommandRow>& info) {
+                             return "Id" + std::to_string(info.param.id);
+                         });
+
+TEST_F(DialogTest, MenuEntryReachesAboutThroughOnSysCommand)
+{
+    Open();
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    wxCommandEvent command(wxEVT_MENU, IDM_ABOUTBOX);
+    m_dlg->ProcessWindowEvent(command);
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].title, "Info über Trevano");
+}
+
+TEST_F(DialogTest, AboutBoxShowsVersionAndNotice)
+{
+    Open();
+    CAboutDlg about(m_dlg);
+    EXPECT_EQ(about.GetTitle().utf8_string(), "Info über Trevano");
+    EXPECT_EQ(about.GetClientSize(), about.ConvertDialogToPixels(wxSize(235, 55)));
+    std::vector<std::string> texts;
+    for (wxWindow* child : about.GetChildren())
+        texts.push_back(child->GetLabel().utf8_string());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Trevano Version 1.0"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), MAKER_NOTICE), texts.end());
+    auto* ok = dynamic_cast<wxButton*>(about.FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->GetLabel(), "OK");
+}
+
+// ---------------------------------------------------------------- start-up
+
+class HomepageAtStartTest : public DialogTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(HomepageAtStartTest, OpenedOnlyWhenOnline)
+{
+    const bool online = GetParam();
+    SetOnlineOverride(online);
+    CShellOpenRecorder recorder;
+    Open();
+    const std::vector<std::string> expected = online ? std::vector<std::string>{HOMEPAGE_URL}
+                                                     : std::vector<std::string>{};
+    EXPECT_EQ(recorder.Addresses(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Online, HomepageAtStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Online" : "Offline";
+                         });
+
+TEST_F(DialogTest, MissingDataFileShowsTheBoxAndEndsTheDialog)
+{
+    ::unlink(m_dataFile.c_str());
+    SetOnlineOverride(true);
+    CShellOpenRecorder recorder;
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+
+    EXPECT_EQ(RunModal(nullptr), wxID_CANCEL) << "the dialog must end by itself";
+
+    ASSERT_EQ(answerer.Dialogs().size(), 2u) << "the dialog itself, then the box";
+    const CModalAnswerer::Seen& box = answerer.Dialogs()[1];
+    EXPECT_EQ(box.message, "Die Datei\n\n'" + m_dir + "/berechnung1.dat'\n\nkonnte nicht gefunden werden!");
+    EXPECT_EQ(box.title, "Fehler");
+    EXPECT_TRUE(box.style & wxICON_ERROR);
+    EXPECT_TRUE(box.style & wxOK);
+    EXPECT_FALSE(box.style & wxCANCEL);
+    EXPECT_TRUE(g_bQuitWorkers) << "the shutdown ran";
+    EXPECT_EQ(recorder.Addresses(), std::vector<std::string>{HOMEPAGE_URL}) << "the homepage comes first";
+}
+
+// ---------------------------------------------------------------- shutdown
+
+enum class CloseWay
+{
+    CloseButton,
+    EscapeKey,
+    TitleBarBox,
+};
+
+std::string CloseWayName(CloseWay way)
+{
+    switch (way)
+    {
+    case CloseWay::CloseButton:
+        return "CloseButton";
+    case CloseWay::EscapeKey:
+        return "EscapeKey";
+    case CloseWay::TitleBarBox:
+        return "TitleBarBox";
+    }
+    return "Unknown";
+}
+
+void PrintTo(CloseWay way, std::ostream* os)
+{
+    *os << CloseWayName(way);
+}
+
+class CloseTest : public DialogTest, public ::testing::WithParamInterface<CloseWay>
+{
+};
+
+TEST_P(CloseTest, EndsTheDialogAndRunsTheShutdown)
+{
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    const int result = RunModal([this] {
+        switch (GetParam())
+        {
+        case CloseWay::CloseButton:
+        {
+            wxCommandEvent click(wxEVT_BUTTON, IDC_CLOSE);
+            m_dlg->FindWindow(IDC_CLOSE)->ProcessWindowEvent(click);
+            break;
+        }
+        case CloseWay::EscapeKey:
+        {
+            m_dlg->m_editDomain->SetFocus();
+            wxUIActionSimulator sim;
+            sim.Char(WXK_ESCAPE);
+            break;
+        }
+        case CloseWay::TitleBarBox:
+            m_dlg->Close();
+            break;
+        }
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(g_bQuitWorkers);
+    EXPECT_TRUE(answerer.Dialogs().size() == 1u) << "no box on the way out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
+                         ::testing::Values(CloseWay::CloseButton, CloseWay::EscapeKey, CloseWay::TitleBarBox),
+                         [](const ::testing::TestParamInfo<CloseWay>& info) { return CloseWayName(info.param); });
+
+TEST_F(DialogTest, StartButtonDoesNotEndTheDialog)
+{
+    Open();
+    wxCommandEvent click(wxEVT_BUTTON, IDC_START);
+    m_dlg->FindWindow(IDC_START)->ProcessWindowEvent(click);
+    wxYield();
+    EXPECT_TRUE(m_dlg->IsShown());
+    EXPECT_FALSE(g_bQuitWorkers);
+}
+
+TEST_F(DialogTest, ShutdownServesWorkersBlockedInGuiCalls)
+{
+    Open();
+    // A worker that keeps reading a control until it sees the quit flag;
+    // with no one serving its calls it could not get there for 60 s.
+    std::atomic<int> calls{0};
+    g_pSlotThreads[0] = std::make_unique<CWorkerThread>([&] {
+        while (!g_bQuitWorkers)
+        {
+            CallOnGuiThread([] { return g_pMainDlg->m_editDomain->GetValue(); }, 60s);
+            ++calls;
+        }
+        return 0u;
+    });
+    CWorkerThread* worker = g_pSlotThreads[0].get();
+    ASSERT_TRUE(WaitServingGui([&] { return calls > 3; }, 10s));
+
+    const auto started = std::chrono::steady_clock::now();
+    m_dlg->OnDestroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(g_pSlotThreads[0], nullptr) << "released after the wait";
+    (void)worker;
+    EXPECT_TRUE(IsGuiCallShutdown());
+}
+} // namespace
