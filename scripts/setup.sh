@@ -21,7 +21,7 @@ done
 packages="g++ make cmake pkg-config
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth fonts-dejavu-core $extra_packages"
+  xvfb xauth xdotool fonts-dejavu-core $extra_packages"
 
 missing=""
 for p in $packages; do
