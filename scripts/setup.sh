@@ -33,7 +33,7 @@ for p in $packages; do
 done
 
 if [ -n "$missing" ]; then
-  cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
+  cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y$missing"
   echo "Installing missing packages:$missing"
   if [ "$(id -u)" -eq 0 ]; then
     sh -c "$cmd"
