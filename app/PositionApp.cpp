@@ -1,17 +1,30 @@
 #include "PositionApp.h"
 
+#include <cstdio>
+
+#include <wx/debug.h>
 #include <wx/log.h>
 
 #include "PositionDlg.h"
 
-void RouteLoggingToStderr()
+namespace
+{
+void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    std::fprintf(stderr, "%s(%d): assertion \"%s\" failed in %s(): %s\n", file.utf8_str().data(), line,
+                 cond.utf8_str().data(), func.utf8_str().data(), msg.utf8_str().data());
+}
+} // namespace
+
+void RouteDiagnosticsToStderr()
 {
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(AssertToStderr);
 }
 
 bool CPositionApp::OnInit()
 {
-    RouteLoggingToStderr();
+    RouteDiagnosticsToStderr();
     return true;
 }
 

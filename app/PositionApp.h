@@ -14,6 +14,7 @@ public:
     bool InitInstance();
 };
 
-// Sends wx's log output to stderr: its GUI log target would open a modal box
-// for every message, also from script errors in the browser objects.
-void RouteLoggingToStderr();
+// Sends wx's log output and failed wx assertions to stderr: the GUI targets
+// would open a modal box for each, also for script errors in the browser
+// objects or a profile file that someone mangled.
+void RouteDiagnosticsToStderr();

@@ -170,10 +170,12 @@ bool CPositionDlg::OnInitDialog()
     // Step 4: keywords from the profile; no worker or go flag yet.
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
+        LoadKeywordSetting(n);
         g_pSlotThreads[n].reset();
         g_bSlotGo[n] = false;
     }
     // Step 5: page limit, domain and language from the profile.
+    LoadSettings();
     // Step 6: the texts in the stored language.
     ApplyLanguage();
 
@@ -282,6 +284,7 @@ void CPositionDlg::OnDestroy()
     // 1. Every worker ends at its next look at the flag.
     g_bQuitWorkers = true;
     // 2. The settings are stored from the controls.
+    StoreSettings();
     // 3. Wait for each worker in slot order, serving the GUI calls they may
     //    be blocked in, so that they can reach their next look at the flag.
     for (int n = 0; n < SLOT_COUNT; ++n)

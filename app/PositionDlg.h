@@ -30,6 +30,10 @@ public:
     void OnDestroy();
     // Writes every text that follows the language check box.
     void ApplyLanguage();
+    // The address of the first result page for the keyword of slot 0..9;
+    // false, leaving strUrl as it was, when the keyword is blank. Callable on
+    // any thread.
+    bool BuildSearchUrl(int nSlot, std::string& strUrl);
     // Start/Stop.
     void OnOK();
     // Ends the dialog, also during a run, without asking.
@@ -53,6 +57,12 @@ private:
     // order, so that the tab order follows.
     void CreateControls();
     wxRect DialogUnitsToPixels(int x, int y, int width, int height);
+    wxTextCtrl* KeywordEdit(int nSlot) const;
+
+    // The inputs in the profile.
+    void LoadKeywordSetting(int nSlot);
+    void LoadSettings();
+    void StoreSettings();
 
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -28,6 +28,7 @@
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "SearchState.h"
+#include "DialogFixture.h"
 #include "TestWait.h"
 #include "Shell.h"
 #include "trevano_config.h"
@@ -35,88 +36,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-
-// A dialog over a directory of its own that holds the data file (unless a
-// test removes it); the program's global state is reset around each test.
-class DialogTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetSearchStateForTesting();
-        LeaveGuiCallShutdown();
-        SetOnlineOverride(false);
-        char pattern[] = "/tmp/trevano-dlg-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_dataFile = m_dir + "/berechnung1.dat";
-        std::ofstream(m_dataFile) << "data\n";
-        CAppEnvironment::OverrideAppDirForTesting(m_dir);
-    }
-
-    void TearDown() override
-    {
-        delete m_dlg;
-        m_dlg = nullptr;
-        ::unlink(m_dataFile.c_str());
-        ::rmdir(m_dir.c_str());
-        CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
-        SetOnlineOverride(std::nullopt);
-        ResetSearchStateForTesting();
-        LeaveGuiCallShutdown();
-    }
-
-    // Shown without a modal loop of its own; start-up has run.
-    CPositionDlg& Open()
-    {
-        m_dlg = new CPositionDlg(nullptr);
-        m_dlg->Show();
-        wxYield();
-        return *m_dlg;
-    }
-
-    std::string Text(int id) const
-    {
-        wxWindow* control = m_dlg->FindWindow(id);
-        return control ? control->GetLabel().utf8_string() : "<no control " + std::to_string(id) + ">";
-    }
-
-    // A real click on the language check box, as a user makes it.
-    void ClickEnglish()
-    {
-        wxCheckBox* box = m_dlg->m_chkEnglish;
-        const bool before = box->IsChecked();
-        wxUIActionSimulator sim;
-        sim.MouseMove(box->GetScreenRect().GetLeftTop() + wxPoint(8, box->GetSize().y / 2));
-        sim.MouseClick();
-        ASSERT_TRUE(WaitFor([&] { return box->IsChecked() != before; }, 5s)) << "the click did not arrive";
-        wxYield();
-    }
-
-    // Runs the dialog modally; `whileModal` runs inside the modal loop.
-    // Returns ShowModal's result, or wxID_ABORT if the dialog did not end
-    // within 20 s.
-    int RunModal(std::function<void()> whileModal)
-    {
-        m_dlg = new CPositionDlg(nullptr);
-        bool timedOut = false;
-        wxTimer watchdog;
-        watchdog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            timedOut = true;
-            m_dlg->EndModal(wxID_ABORT);
-        });
-        watchdog.StartOnce(20000);
-        if (whileModal)
-            m_dlg->CallAfter(whileModal);
-        const int result = m_dlg->ShowModal();
-        watchdog.Stop();
-        return timedOut ? wxID_ABORT : result;
-    }
-
-    std::string m_dir;
-    std::string m_dataFile;
-    CPositionDlg* m_dlg = nullptr;
-};
 
 // ---------------------------------------------------------------- controls
 

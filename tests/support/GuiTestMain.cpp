@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
-    RouteLoggingToStderr();
+    RouteDiagnosticsToStderr();
 
     int result = 0;
     {
