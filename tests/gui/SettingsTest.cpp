@@ -1,0 +1,217 @@
+#include <atomic>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "DialogFixture.h"
+#include "GuiWait.h"
+#include "ModalAnswerer.h"
+#include "Profile.h"
+#include "Resources.h"
+#include "trevano_config.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+class SettingsTest : public DialogTest
+{
+protected:
+    void WriteProfile(const std::string& text)
+    {
+        ::mkdir(m_configDir.c_str(), 0755);
+        std::ofstream(ProfilePath()) << text;
+    }
+
+    std::string ProfileText() const
+    {
+        std::ifstream in(ProfilePath());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    wxTextCtrl* Keyword(int n) const { return static_cast<wxTextCtrl*>(m_dlg->FindWindow(IDC_KEYWORD_FIRST + n)); }
+
+    // Closes the dialog as the user would and starts the program anew.
+    void Restart()
+    {
+        m_dlg->OnDestroy();
+        delete m_dlg;
+        m_dlg = nullptr;
+        ResetSearchStateForTesting();
+        LeaveGuiCallShutdown();
+        Open();
+    }
+};
+
+TEST_F(SettingsTest, FirstStartShowsTheDefaults)
+{
+    Open();
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Keyword(n)->GetValue(), "") << "keyword " << n;
+    EXPECT_EQ(m_dlg->m_editDomain->GetValue(), "");
+    EXPECT_EQ(m_dlg->m_comboPages->GetStringSelection(), "10");
+    EXPECT_FALSE(m_dlg->m_chkEnglish->IsChecked());
+    EXPECT_EQ(Text(IDC_KEYWORD_LABEL_FIRST), "1. Stichwort:");
+}
+
+struct StoredCase
+{
+    const char* what;
+    const char* profile;
+    int selection;        // shown in the page-limit list, -1 for none
+    bool english;         // language at start
+    int storedPages;      // NUMPAGES after the next close
+    int storedLanguage;   // LANG_US after the next close
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class StoredProfileTest : public SettingsTest, public ::testing::WithParamInterface<StoredCase>
+{
+};
+
+TEST_P(StoredProfileTest, LoadsAndStoresBack)
+{
+    const StoredCase& c = GetParam();
+    WriteProfile(std::string("[MAIN]\n") + c.profile + "\n");
+    Open();
+    EXPECT_EQ(m_dlg->m_comboPages->GetSelection(), c.selection);
+    EXPECT_EQ(m_dlg->m_chkEnglish->IsChecked(), c.english);
+    EXPECT_EQ(Text(IDC_KEYWORD_LABEL_FIRST + 9), c.english ? "Keyword #10:" : "10. Stichwort:")
+        << "the first texts are already in the stored language";
+
+    m_dlg->OnDestroy();
+    EXPECT_EQ(GetProfileInt("MAIN", "NUMPAGES", 99), c.storedPages);
+    EXPECT_EQ(GetProfileInt("MAIN", "LANG_US", 99), c.storedLanguage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredProfileTest,
+    ::testing::Values(StoredCase{"25 pages", "NUMPAGES=4", 4, false, 4, 0},
+                      StoredCase{"5 pages", "NUMPAGES=0", 0, false, 0, 0},
+                      StoredCase{"index past the list", "NUMPAGES=7", -1, false, -1, 0},
+                      StoredCase{"no selection stored", "NUMPAGES=-1", -1, false, -1, 0},
+                      StoredCase{"English", "LANG_US=1", 1, true, 1, 1},
+                      StoredCase{"any other non-zero language is English", "LANG_US=2", 1, true, 1, 1}),
+    [](const ::testing::TestParamInfo<StoredCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(SettingsTest, WhatWasTypedComesBackAfterARestart)
+{
+    const std::string keywords[10] = {"  red shoes  ",
+                                      "\"quoted\" and back\\slash",
+                                      "a=b;c#d",
+                                      "Müller Straße",
+                                      "$HOME %PATH%",
+                                      std::string(5000, 'k'),
+                                      "",
+                                      "\ttab",
+                                      "[MAIN]",
+                                      "\""};
+    Open();
+    for (int n = 0; n < 10; ++n)
+        Keyword(n)->ChangeValue(wxString::FromUTF8(keywords[n]));
+    m_dlg->m_editDomain->ChangeValue("  http://myshop.example/  ");
+    m_dlg->m_comboPages->SetSelection(3);
+    m_dlg->m_chkEnglish->SetValue(true);
+
+    Restart();
+    for (int n = 0; n < 10; ++n)
+    {
+        const std::string expected = n == 5 ? std::string(4095, 'k') : keywords[n];
+        EXPECT_EQ(Keyword(n)->GetValue().utf8_string(), expected) << "keyword " << n;
+    }
+    EXPECT_EQ(m_dlg->m_editDomain->GetValue(), "  http://myshop.example/  ");
+    EXPECT_EQ(m_dlg->m_comboPages->GetStringSelection(), "20");
+    EXPECT_TRUE(m_dlg->m_chkEnglish->IsChecked());
+}
+
+TEST_F(SettingsTest, EveryKeyIsWrittenAlsoForEmptyKeywords)
+{
+    Open();
+    Keyword(0)->ChangeValue("red shoes");
+    Keyword(2)->ChangeValue("blue");
+    m_dlg->m_editDomain->ChangeValue("myshop");
+    m_dlg->OnDestroy();
+    EXPECT_EQ(ProfileText(), "[MAIN]\n"
+                             "KEY0=red shoes\nKEY1=\nKEY2=blue\nKEY3=\nKEY4=\nKEY5=\nKEY6=\nKEY7=\nKEY8=\nKEY9=\n"
+                             "NUMPAGES=1\nURL=myshop\nLANG_US=0\n");
+}
+
+TEST_F(SettingsTest, MissingDataFileStoresTheLoadedValuesUnchanged)
+{
+    const std::string profile = "[MAIN]\nKEY0=abc\nKEY1=\nKEY2=\nKEY3=\nKEY4=\nKEY5=\nKEY6=\nKEY7=\nKEY8=\nKEY9=xyz\n"
+                                "NUMPAGES=3\nURL=http://x\nLANG_US=1\n";
+    WriteProfile(profile);
+    ::unlink(m_dataFile.c_str());
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    ASSERT_EQ(RunModal(nullptr), wxID_CANCEL);
+    EXPECT_EQ(ProfileText(), profile);
+}
+
+TEST_F(SettingsTest, UnwritableProfileLosesTheRunQuietly)
+{
+    // A directory where the file should be.
+    ::mkdir(m_configDir.c_str(), 0755);
+    ::mkdir(ProfilePath().c_str(), 0755);
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    Open();
+    Keyword(0)->ChangeValue("lost");
+    m_dlg->OnDestroy();
+    EXPECT_EQ(answerer.Dialogs().size(), 0u) << "no message";
+    Restart();
+    EXPECT_EQ(Keyword(0)->GetValue(), "");
+}
+
+// ---------------------------------------------------------------- addresses
+
+TEST_F(SettingsTest, SearchAddressFollowsTheKeywordBoxAndTheLanguage)
+{
+    ::unsetenv("TREVANO_SEARCH_HOST_DE");
+    ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    Open();
+    Keyword(3)->ChangeValue(wxString::FromUTF8("  Müller   Straße "));
+    std::string url = "old";
+    ASSERT_TRUE(m_dlg->BuildSearchUrl(3, url));
+    EXPECT_EQ(url, std::string("http://") + TREVANO_SEARCH_HOST_DE +
+                       "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N");
+
+    m_dlg->m_chkEnglish->SetValue(true);
+    ASSERT_TRUE(m_dlg->BuildSearchUrl(3, url));
+    EXPECT_EQ(url, std::string("http://") + TREVANO_SEARCH_HOST_INTL +
+                       "/search?q=M%C3%BCller+Stra%C3%9Fe&ie=UTF-8&oe=UTF-8&sa=N");
+
+    Keyword(4)->ChangeValue(" \t ");
+    url = "kept";
+    EXPECT_FALSE(m_dlg->BuildSearchUrl(4, url));
+    EXPECT_EQ(url, "kept");
+}
+
+TEST_F(SettingsTest, WorkersBuildTheAddressThroughTheGuiThread)
+{
+    ::setenv("TREVANO_SEARCH_HOST_INTL", "127.0.0.1:8080", 1);
+    Open();
+    Keyword(9)->ChangeValue("c++ tutorial");
+    m_dlg->m_chkEnglish->SetValue(true);
+    std::string url;
+    std::atomic<bool> built{false};
+    CWorkerThread worker([&] {
+        built = m_dlg->BuildSearchUrl(9, url);
+        return 0u;
+    });
+    ASSERT_TRUE(WaitForThreadServingGui(worker, 10s));
+    ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    ASSERT_TRUE(built);
+    EXPECT_EQ(url, "http://127.0.0.1:8080/search?q=c%2B%2B+tutorial&ie=UTF-8&oe=UTF-8&sa=N");
+}
+} // namespace
