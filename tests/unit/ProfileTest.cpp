@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileIntTest,
 
 TEST_F(ProfileTest, GarbageContentGivesTheDefaults)
 {
-    WriteFile(std::string("\x01\x02 not an ini file \xff\xfe\n=\n[[[\n", 30));
+    static const char garbage[] = "\x01\x02 not an ini file \xff\xfe\n=\n[[[\n\0tail";
+    WriteFile(std::string(garbage, sizeof garbage - 1));
     EXPECT_EQ(GetProfileString("MAIN", "URL", "dflt"), "dflt");
     EXPECT_EQ(GetProfileInt("MAIN", "LANG_US", 0), 0);
 }
