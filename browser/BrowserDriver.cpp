@@ -1,0 +1,370 @@
+#include "BrowserDriver.h"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/webview.h>
+
+#include <gtk/gtk.h>
+
+#include "BrowserSession.h"
+#include "GuiCall.h"
+#include "MessageBox.h"
+#include "trevano_config.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Load = CBrowserSession::Load;
+
+// How often Wait reads the state at the latest; it wakes earlier on events.
+constexpr std::chrono::milliseconds POLL_INTERVAL{250};
+// A new view's own start page loads within this time.
+constexpr std::chrono::milliseconds START_PAGE_TIMEOUT{10000};
+// A script that has not answered by then is taken as failed.
+constexpr std::chrono::milliseconds SCRIPT_TIMEOUT{15000};
+// FindLink with a click waits this long for the next page, then pauses.
+constexpr std::int32_t CLICK_WAIT_MS = 30000;
+constexpr std::chrono::milliseconds CLICK_PAUSE{5000};
+
+// The links of the document and of each of its frames. A frame of another
+// origin throws on access and gives null.
+const char* const LINKS_SCRIPT = R"JS((function () {
+  function hrefs(doc) {
+    var out = [];
+    var anchors = doc.querySelectorAll('a[href]');
+    for (var i = 0; i < anchors.length; i++)
+      if (typeof anchors[i].href === 'string') out.push(anchors[i].href);
+    return out;
+  }
+  var frames = [];
+  for (var i = 0; i < window.frames.length; i++) {
+    try { frames.push(hrefs(window.frames[i].document)); } catch (e) { frames.push(null); }
+  }
+  return JSON.stringify({ links: hrefs(document), frames: frames });
+})())JS";
+
+// Every element whose tag name is exactly "a" or "A" and that is an HTML
+// anchor, in document order, with its index among all elements.
+const char* const ANCHORS_SCRIPT = R"JS((function () {
+  var all = document.getElementsByTagName('*');
+  var out = [];
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if ((e.tagName === 'a' || e.tagName === 'A') && e instanceof HTMLAnchorElement)
+      out.push([i, e.outerText || '', e.title || '', e.name || '', e.href || '']);
+  }
+  return JSON.stringify(out);
+})())JS";
+
+std::string ElementScript(int index, const char* action)
+{
+    return "(function () { var e = document.getElementsByTagName('*')[" + std::to_string(index) +
+           "]; if (!e) return 'gone'; e." + action + "(); return 'ok'; })()";
+}
+
+void ShowEngineFailure()
+{
+    const std::string text = std::string("Failed to initialize the web engine to create the browser object.\n\n") +
+                             "Please contact to " + TREVANO_SUPPORT_EMAIL + " for more information.";
+    try
+    {
+        CallOnGuiThread([&] { ShowMessageBox(nullptr, text, "Velmora", wxOK | wxICON_ERROR); },
+                        std::chrono::hours(24));
+    }
+    catch (const CGuiCallError&)
+    {
+        // Shutting down: nobody is left to tell.
+    }
+}
+} // namespace
+
+CBrowserDriver::CBrowserDriver(const std::atomic<bool>* pQuit)
+    : m_pQuit(pQuit)
+{
+    m_bEngineAvailable = CallOnGuiThread([] { return IsWebEngineAvailable(); });
+    if (!m_bEngineAvailable)
+        ShowEngineFailure();
+}
+
+CBrowserDriver::~CBrowserDriver()
+{
+    m_pBrowser.reset();
+    m_pLinks.reset();
+    m_pDoc.reset();
+}
+
+bool CBrowserDriver::QuitRequested() const
+{
+    return m_pQuit != nullptr && m_pQuit->load();
+}
+
+bool CBrowserDriver::Create(bool visible)
+{
+    m_pBrowser.reset();
+    if (!m_bEngineAvailable)
+        return false;
+    auto session = CallOnGuiThread([visible] { return CBrowserSession::Create(visible); });
+    if (!session)
+    {
+        // The engine is there but gives no view: tell the user once.
+        m_bEngineAvailable = false;
+        ShowEngineFailure();
+        return false;
+    }
+    {
+        std::unique_lock<std::mutex> lock(session->mutex);
+        session->changed.wait_for(lock, START_PAGE_TIMEOUT,
+                                  [&] { return session->IsComplete() || session->load == Load::Crashed || session->gone; });
+        session->load = Load::None;
+    }
+    m_pBrowser = std::move(session);
+    return true;
+}
+
+bool CBrowserDriver::IsValid() const
+{
+    return m_pBrowser != nullptr;
+}
+
+bool CBrowserDriver::SetVisible(bool visible)
+{
+    if (!m_pBrowser)
+        return false;
+    auto session = m_pBrowser;
+    return CallOnGuiThread([&] {
+        if (session->frame == nullptr)
+            return false; // closed by the user
+        session->frame->Show(visible);
+        if (visible)
+        {
+            session->frame->Raise();
+            // wx focus does not reach the page; GTK's does.
+            gtk_widget_grab_focus(static_cast<GtkWidget*>(session->view->GetNativeBackend()));
+        }
+        return true;
+    });
+}
+
+void CBrowserDriver::Navigate(const std::string& url, std::int32_t, const char*, const char*, const unsigned char*,
+                              int)
+{
+    if (!m_pBrowser)
+        throw CBrowserError("Navigate: no browser object");
+    auto session = m_pBrowser;
+    CallOnGuiThread([&] {
+        if (session->view == nullptr)
+            return; // gone: Wait will not see the page complete
+        {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->load = Load::Requested;
+            session->changed.notify_all();
+        }
+        session->view->LoadURL(wxString::FromUTF8(url));
+    });
+}
+
+bool CBrowserDriver::Wait(std::int32_t timeoutMs)
+{
+    if (!m_pBrowser)
+        throw CBrowserError("Wait: no browser object");
+    CBrowserSession& session = *m_pBrowser;
+    const Clock::time_point start = Clock::now();
+    std::unique_lock<std::mutex> lock(session.mutex);
+    for (;;)
+    {
+        if (session.IsComplete())
+            return true;
+        if (session.load == Load::Crashed || QuitRequested())
+            return false;
+        session.changed.wait_for(lock, POLL_INTERVAL);
+        if (session.IsComplete())
+            return true;
+        if (QuitRequested())
+            return false;
+        if (timeoutMs > 0 && Clock::now() - start > std::chrono::milliseconds(timeoutMs))
+            return false;
+    }
+}
+
+std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) const
+{
+    auto session = m_pBrowser;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        id = ++session->lastScript;
+    }
+    const bool started = CallOnGuiThread([&] {
+        if (session->view == nullptr)
+            return false;
+        session->view->RunScriptAsync(wxString::FromUTF8(script), reinterpret_cast<void*>(id));
+        return true;
+    });
+    if (!started)
+        return std::nullopt;
+
+    std::unique_lock<std::mutex> lock(session->mutex);
+    const bool answered = session->changed.wait_for(lock, SCRIPT_TIMEOUT, [&] {
+        return session->scriptResults.count(id) != 0 || session->gone || session->load == Load::Crashed ||
+               QuitRequested();
+    });
+    auto it = session->scriptResults.find(id);
+    if (!answered || it == session->scriptResults.end())
+        return std::nullopt;
+    CBrowserSession::CScriptResult result = std::move(it->second);
+    session->scriptResults.erase(it);
+    if (result.error)
+        return std::nullopt;
+    return result.text;
+}
+
+bool CBrowserDriver::RefreshDocument()
+{
+    m_pDoc.reset();
+    m_pLinks.reset();
+    if (!m_pBrowser)
+        return false;
+
+    Load load;
+    {
+        std::lock_guard<std::mutex> lock(m_pBrowser->mutex);
+        load = m_pBrowser->gone ? Load::None : m_pBrowser->load;
+    }
+    switch (load)
+    {
+    case Load::None:
+    case Load::Crashed:
+        return false;
+    case Load::Failed:
+        // Never the links of the page shown before the failed load.
+        m_pDoc = CDocument{};
+        m_pLinks = std::vector<std::string>{};
+        return true;
+    default:
+        break;
+    }
+
+    const std::optional<std::string> text = RunScript(LINKS_SCRIPT);
+    if (!text)
+        return false;
+    const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("links") || !parsed["links"].is_array())
+        return false;
+
+    CDocument doc;
+    std::vector<std::string> links;
+    for (const auto& href : parsed["links"])
+        if (href.is_string())
+            links.push_back(href.get<std::string>());
+    if (parsed.contains("frames") && parsed["frames"].is_array())
+    {
+        for (const auto& frame : parsed["frames"])
+        {
+            if (!frame.is_array())
+            {
+                doc.frameLinks.emplace_back(std::nullopt);
+                continue;
+            }
+            std::vector<std::string> frameLinks;
+            for (const auto& href : frame)
+                if (href.is_string())
+                    frameLinks.push_back(href.get<std::string>());
+            doc.frameLinks.emplace_back(std::move(frameLinks));
+        }
+    }
+    m_pDoc = std::move(doc);
+    m_pLinks = std::move(links);
+    return true;
+}
+
+int CBrowserDriver::GetCount() const
+{
+    return m_pLinks ? static_cast<int>(m_pLinks->size()) : 0;
+}
+
+bool CBrowserDriver::GetHref(int index, std::string& href) const
+{
+    if (!m_pLinks || index < 0 || index >= static_cast<int>(m_pLinks->size()))
+        return false;
+    href = (*m_pLinks)[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool CBrowserDriver::AppendFrameLinks(std::vector<std::string>& list) const
+{
+    if (!m_pBrowser || !m_pDoc)
+        return false;
+    for (const auto& frame : m_pDoc->frameLinks)
+        if (frame)
+            list.insert(list.end(), frame->begin(), frame->end());
+    return true;
+}
+
+bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool matchText, bool matchTitle,
+                              bool matchHref, const std::string& namePattern, const std::string& textPattern,
+                              const std::string& titlePattern, const std::string& hrefPattern)
+{
+    if (!m_pBrowser)
+        return false;
+    const std::optional<std::string> text = RunScript(ANCHORS_SCRIPT);
+    if (!text)
+        return false;
+    const nlohmann::json anchors = nlohmann::json::parse(*text, nullptr, false);
+    if (!anchors.is_array())
+        return false;
+
+    for (const auto& anchor : anchors)
+    {
+        if (!anchor.is_array() || anchor.size() != 5 || !anchor[0].is_number_integer())
+            continue;
+        auto field = [&](std::size_t i) { return anchor[i].is_string() ? anchor[i].get<std::string>() : std::string(); };
+        const std::string outerText = field(1), title = field(2), name = field(3), href = field(4);
+        const bool hit = (matchName && WildcardMatch(namePattern, name)) ||
+                         (matchText && WildcardMatch(textPattern, outerText)) ||
+                         (matchHref && WildcardMatch(hrefPattern, href)) ||
+                         (matchTitle && WildcardMatch(titlePattern, title));
+        if (!hit)
+            continue;
+
+        const int index = anchor[0].get<int>();
+        if (focus)
+        {
+            auto session = m_pBrowser;
+            CallOnGuiThread([&] {
+                if (session->view != nullptr)
+                    gtk_widget_grab_focus(static_cast<GtkWidget*>(session->view->GetNativeBackend()));
+            });
+            RunScript(ElementScript(index, "focus"));
+        }
+        if (click)
+        {
+            RunScript(ElementScript(index, "click"));
+            Wait(CLICK_WAIT_MS);
+            // The pause after a click, cut short when the worker must end.
+            std::mutex pauseMutex;
+            std::unique_lock<std::mutex> pauseLock(pauseMutex);
+            std::condition_variable pause;
+            pause.wait_for(pauseLock, CLICK_PAUSE, [this] { return QuitRequested(); });
+        }
+        return true;
+    }
+    return false;
+}
+
+void CBrowserDriver::Quit()
+{
+    if (!m_pBrowser)
+        return;
+    auto session = std::move(m_pBrowser);
+    try
+    {
+        CallOnGuiThread([&] { session->Close(); });
+    }
+    catch (const CGuiCallError&)
+    {
+        // The GUI is going away and takes the window with it.
+    }
+}

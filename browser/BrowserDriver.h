@@ -1,0 +1,101 @@
+// One keyword worker's private browser: load an address, wait for the
+// complete page, read the addresses of its links and of its frames' links,
+// focus a link, show or hide the window.
+//
+// The browser object is a top-level frame with a web view that lives on the
+// GUI thread; the driver belongs to its worker thread and reaches the view
+// only through GUI calls, so the worker never touches a wx object.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct CBrowserSession;
+
+// Raised by Navigate and Wait when no browser object is held.
+class CBrowserError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CBrowserDriver
+{
+public:
+    // Checks that a web engine can be had; if not, tells the user in a box
+    // (blocking this thread until it is closed) and every later Create fails.
+    // `pQuit`, when given, is the worker's quit flag: Wait ends as soon as it
+    // is set.
+    explicit CBrowserDriver(const std::atomic<bool>* pQuit = nullptr);
+    // Releases everything the driver holds. A window that is still open stays
+    // open: call Quit first.
+    ~CBrowserDriver();
+
+    CBrowserDriver(const CBrowserDriver&) = delete;
+    CBrowserDriver& operator=(const CBrowserDriver&) = delete;
+
+    // A new browser object, shown or hidden. A browser object held before is
+    // released, not closed.
+    bool Create(bool visible);
+    bool IsValid() const;
+    // False without a browser object, or when its window has been closed.
+    bool SetVisible(bool visible);
+    // Starts loading the address. The page's arrival is learnt through Wait.
+    // This browser loads by address only: target frame, headers and post data
+    // are accepted for the callers' sake and not sent.
+    void Navigate(const std::string& url, std::int32_t flags = 0, const char* targetFrameName = nullptr,
+                  const char* headers = nullptr, const unsigned char* postData = nullptr, int postDataLength = 0);
+    // True when the page is complete (a failed load completes too, with an
+    // empty document). False when the time-out (ms; 0 or less: none) has
+    // passed, when the web process died, or when the quit flag is set.
+    bool Wait(std::int32_t timeoutMs);
+    // Takes the current document's links (and its frames' links). False, and
+    // nothing held, when there is no document.
+    bool RefreshDocument();
+    int GetCount() const;
+    // The absolute address of link `index`; false, href unchanged, when there
+    // is no such link.
+    bool GetHref(int index, std::string& href) const;
+    // Appends the links of each frame of the document, in frame order; frames
+    // whose document cannot be read (another origin) are skipped. True when
+    // the document's frames could be enumerated, also when there are none.
+    bool AppendFrameLinks(std::vector<std::string>& list) const;
+    // Looks for the first anchor of the shown document, in document order,
+    // whose name, text, address or title matches its pattern (WildcardMatch),
+    // testing only the fields asked for; focuses and/or clicks it.
+    bool FindLink(bool click, bool focus, bool matchName, bool matchText, bool matchTitle, bool matchHref,
+                  const std::string& namePattern, const std::string& textPattern, const std::string& titlePattern,
+                  const std::string& hrefPattern);
+    // Closes the browser object and its window.
+    void Quit();
+
+private:
+    friend class CBrowserDriverTestAccess;
+
+    struct CDocument
+    {
+        // Links of each frame of the top document; none for a frame whose
+        // document could not be read.
+        std::vector<std::optional<std::vector<std::string>>> frameLinks;
+    };
+
+    // Runs a script in the current page and returns its string result.
+    std::optional<std::string> RunScript(const std::string& script) const;
+    bool QuitRequested() const;
+
+    std::shared_ptr<CBrowserSession> m_pBrowser;
+    std::optional<std::vector<std::string>> m_pLinks;
+    std::optional<CDocument> m_pDoc;
+    const std::atomic<bool>* m_pQuit;
+    bool m_bEngineAvailable = true;
+};
+
+// True when a beginning of `text` (the whole text included) matches
+// `pattern`: '*' matches any run, '?' any one character, letters a-z
+// compare without case; every other byte compares exactly.
+bool WildcardMatch(const std::string& pattern, const std::string& text);

@@ -1,0 +1,110 @@
+#include "BrowserSession.h"
+
+#include <wx/frame.h>
+#include <wx/webview.h>
+
+#include <webkit2/webkit2.h>
+
+namespace
+{
+void SetLoad(CBrowserSession& session, CBrowserSession::Load load)
+{
+    std::lock_guard<std::mutex> lock(session.mutex);
+    session.load = load;
+    session.changed.notify_all();
+}
+
+CBrowserSession::Load GetLoad(CBrowserSession& session)
+{
+    std::lock_guard<std::mutex> lock(session.mutex);
+    return session.load;
+}
+
+void MarkGone(CBrowserSession& session)
+{
+    std::lock_guard<std::mutex> lock(session.mutex);
+    session.gone = true;
+    session.frame = nullptr;
+    session.view = nullptr;
+    session.changed.notify_all();
+}
+
+// WebKit sends no loaded or failed event when its web process dies: fail the
+// pending load at once instead of letting the worker wait for its time-out.
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+{
+    auto* weak = static_cast<std::weak_ptr<CBrowserSession>*>(data);
+    if (auto session = weak->lock())
+        SetLoad(*session, CBrowserSession::Load::Crashed);
+}
+
+void DeleteWeakSession(gpointer data, GClosure*)
+{
+    delete static_cast<std::weak_ptr<CBrowserSession>*>(data);
+}
+} // namespace
+
+bool IsWebEngineAvailable()
+{
+    return wxWebView::IsBackendAvailable(wxWebViewBackendDefault);
+}
+
+std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
+{
+    auto session = std::make_shared<CBrowserSession>();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(1024, 768));
+    wxWebView* view = wxWebView::New(frame, wxID_ANY);
+    if (view == nullptr)
+    {
+        frame->Destroy();
+        return nullptr;
+    }
+    session->frame = frame;
+    session->view = view;
+    // The view loads its start page by itself; until that has loaded, its
+    // events would be taken for those of the first real page.
+    session->load = Load::Requested;
+
+    // The handlers keep the session alive as long as the window exists.
+    view->Bind(wxEVT_WEBVIEW_NAVIGATED, [session](wxWebViewEvent&) {
+        if (GetLoad(*session) == Load::Requested)
+            SetLoad(*session, Load::Committed);
+    });
+    view->Bind(wxEVT_WEBVIEW_LOADED, [session](wxWebViewEvent&) {
+        const Load load = GetLoad(*session);
+        if (load == Load::Requested || load == Load::Committed)
+            SetLoad(*session, Load::Complete);
+    });
+    view->Bind(wxEVT_WEBVIEW_ERROR, [session](wxWebViewEvent& event) {
+        // The previous load, cancelled by the new request, reports itself
+        // after that request: it is not the new page's failure.
+        if (event.GetInt() == wxWEBVIEW_NAV_ERR_USER_CANCELLED)
+            return;
+        const Load load = GetLoad(*session);
+        if (load == Load::Requested || load == Load::Committed)
+            SetLoad(*session, Load::Failed);
+    });
+    view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [session](wxWebViewEvent& event) {
+        const auto id = reinterpret_cast<std::uintptr_t>(event.GetClientData());
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->scriptResults[id] = CScriptResult{event.IsError(), event.GetString().utf8_string()};
+        session->changed.notify_all();
+    });
+    // Links that open a new window stay in this one.
+    view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [view](wxWebViewEvent& event) { view->LoadURL(event.GetURL()); });
+    frame->Bind(wxEVT_CLOSE_WINDOW, [session](wxCloseEvent&) { session->Close(); });
+
+    g_signal_connect_data(view->GetNativeBackend(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
+                          new std::weak_ptr<CBrowserSession>(session), DeleteWeakSession, GConnectFlags(0));
+
+    frame->Show(visible);
+    return session;
+}
+
+void CBrowserSession::Close()
+{
+    wxFrame* window = frame;
+    MarkGone(*this);
+    if (window != nullptr)
+        window->Destroy();
+}

@@ -1,0 +1,55 @@
+// The GUI side of one browser object: a top-level frame with a web view, and
+// the load and script state that the GUI thread's events report to the
+// worker that owns the driver.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class wxFrame;
+class wxWebView;
+
+struct CBrowserSession
+{
+    enum class Load
+    {
+        None,      // nothing requested yet: no document
+        Requested, // LoadURL called, not committed yet
+        Committed, // the new document has begun
+        Complete,  // loaded
+        Failed,    // the load failed; the document is empty
+        Crashed,   // the web process died; the load never completes
+    };
+
+    struct CScriptResult
+    {
+        bool error = false;
+        std::string text;
+    };
+
+    // GUI thread only.
+    wxFrame* frame = nullptr;
+    wxWebView* view = nullptr;
+
+    // Shared with the worker, under `mutex`; `changed` tells of every change.
+    std::mutex mutex;
+    std::condition_variable changed;
+    Load load = Load::None;
+    bool gone = false; // the window has been closed
+    std::uint64_t lastScript = 0;
+    std::map<std::uint64_t, CScriptResult> scriptResults;
+
+    // Creates the frame and its view on the GUI thread; null when no view can
+    // be created.
+    static std::shared_ptr<CBrowserSession> Create(bool visible);
+    // Closes the window (GUI thread).
+    void Close();
+    bool IsComplete() const { return load == Load::Complete || load == Load::Failed; }
+};
+
+// Whether this machine has a web engine for the browser objects.
+bool IsWebEngineAvailable();

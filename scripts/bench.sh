@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks in an X server of their own.
+#   scripts/bench.sh
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+export NO_AT_BRIDGE=1
+echo "== browser drivers"
+"$top/tests/support/with-xvfb.sh" "$top/build/bench/browser_bench"

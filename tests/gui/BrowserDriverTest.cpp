@@ -1,0 +1,363 @@
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/toplevel.h>
+
+#include "BrowserDriver.h"
+#include "BrowserSession.h"
+#include "GuiCall.h"
+#include "SearchEngine.h"
+#include "TestWait.h"
+#include "WorkerThread.h"
+
+// Reaches into the driver where a test must see what the user would.
+class CBrowserDriverTestAccess
+{
+public:
+    static std::optional<std::string> Evaluate(CBrowserDriver& driver, const std::string& script)
+    {
+        return driver.RunScript(script);
+    }
+    static bool IsShown(CBrowserDriver& driver)
+    {
+        auto session = driver.m_pBrowser;
+        return session && CallOnGuiThread([&] { return session->frame != nullptr && session->frame->IsShown(); });
+    }
+    // What the close box of the window does.
+    static void CloseWindowAsUser(CBrowserDriver& driver)
+    {
+        auto session = driver.m_pBrowser;
+        CallOnGuiThread([&] { session->frame->Close(); });
+    }
+};
+
+namespace
+{
+using namespace std::chrono_literals;
+using Access = CBrowserDriverTestAccess;
+
+// The web processes that WebKit started for this test process.
+std::vector<pid_t> WebProcesses()
+{
+    std::vector<pid_t> pids;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (dirent* entry = ::readdir(proc))
+    {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string comm = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == ::getpid() && comm.rfind("WebKitWebProces", 0) == 0)
+            pids.push_back(pid);
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+class BrowserDriverTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SerpTable table;
+        table.hits.push_back({"shoes", 1, 3, "http://myshop.example/shoes"});
+        s_engine = new CSearchEngine(table);
+        ASSERT_TRUE(s_engine->Start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_engine;
+        s_engine = nullptr;
+    }
+    void SetUp() override { LeaveGuiCallShutdown(); }
+
+    // Runs `body` on a worker thread with a driver of its own, serving the
+    // GUI meanwhile, as the program's keyword workers do.
+    void OnWorker(const std::function<void(CBrowserDriver&)>& body)
+    {
+        CWorkerThread worker([&] {
+            CBrowserDriver driver(&m_quit);
+            body(driver);
+            driver.Quit();
+            return 0u;
+        });
+        ASSERT_TRUE(WaitFor([&] { return worker.HasEnded(); }, 120s)) << "the worker did not end";
+    }
+
+    static std::vector<std::string> Links(CBrowserDriver& driver)
+    {
+        std::vector<std::string> links;
+        for (int j = 0; j < driver.GetCount(); ++j)
+        {
+            std::string href;
+            if (driver.GetHref(j, href))
+                links.push_back(href);
+        }
+        return links;
+    }
+
+    static CSearchEngine* s_engine;
+    std::atomic<bool> m_quit{false};
+};
+
+CSearchEngine* BrowserDriverTest::s_engine = nullptr;
+
+TEST_F(BrowserDriverTest, ReadsLinksOfThePageAndOfItsFramesInOrder)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        std::vector<std::string> links = Links(driver);
+        EXPECT_EQ(links, (std::vector<std::string>{"http://a.example/1", "http://a.example/2", "http://a.example/3"}));
+        ASSERT_TRUE(driver.AppendFrameLinks(links));
+        // The frame of another origin is skipped, the frame inside a frame is
+        // not visited.
+        EXPECT_EQ(links, (std::vector<std::string>{"http://a.example/1", "http://a.example/2", "http://a.example/3",
+                                                   "http://f1.example/1", "http://f1.example/2",
+                                                   "http://f3.example/1"}));
+    });
+}
+
+TEST_F(BrowserDriverTest, ResultPageLinksAreAbsoluteAndHoldTheHit)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=shoes&ie=UTF-8&oe=UTF-8&sa=N&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        const std::vector<std::string> links = Links(driver);
+        ASSERT_GE(links.size(), 10u);
+        EXPECT_EQ(links[2], "http://myshop.example/shoes");
+        bool pagination = false;
+        for (const std::string& link : links)
+            pagination = pagination || (link.rfind(s_engine->Url("/search?"), 0) == 0 &&
+                                        link.find("&start=") != std::string::npos);
+        EXPECT_TRUE(pagination) << "pagination links are resolved against the page";
+    });
+}
+
+TEST_F(BrowserDriverTest, WaitEndsAfterTheTimeoutOnAPageThatNeverCompletes)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=hang&start=0"));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(driver.Wait(600));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, 600ms);
+        EXPECT_LT(waited, 10s) << "a little after the time-out, not much later";
+    });
+}
+
+TEST_F(BrowserDriverTest, WaitReturnsAtOnceOnACompletePageAndWithoutLimitAtZero)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=slow&start=0"));
+        EXPECT_TRUE(driver.Wait(0)) << "no limit: waits for the slow page";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(driver.Wait(60000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "complete already: no wait";
+    });
+}
+
+TEST_F(BrowserDriverTest, QuitFlagEndsAWaitInProgress)
+{
+    OnWorker([this](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=hang&start=0"));
+        m_quit = true;
+        EXPECT_FALSE(driver.Wait(0));
+    });
+}
+
+TEST_F(BrowserDriverTest, RefusedConnectionCompletesWithoutLinks)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        // First a page with links: they must not survive the failed load.
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.Wait(30000));
+        CSearchEngine closed;
+        ASSERT_TRUE(closed.Start());
+        const std::string deadUrl = closed.Url("/search?q=x&start=0");
+        closed.Stop();
+        driver.Navigate(deadUrl);
+        EXPECT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(driver.GetCount(), 0);
+        std::vector<std::string> links;
+        EXPECT_TRUE(driver.AppendFrameLinks(links));
+        EXPECT_TRUE(links.empty());
+    });
+}
+
+TEST_F(BrowserDriverTest, NoDocumentNoLinks)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        EXPECT_FALSE(driver.RefreshDocument()) << "nothing loaded yet";
+        EXPECT_EQ(driver.GetCount(), 0);
+        std::vector<std::string> links{"kept"};
+        EXPECT_FALSE(driver.AppendFrameLinks(links));
+        EXPECT_EQ(links, std::vector<std::string>{"kept"});
+
+        driver.Navigate(s_engine->Url("/plain"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        std::string href = "unchanged";
+        EXPECT_FALSE(driver.GetHref(driver.GetCount(), href));
+        EXPECT_FALSE(driver.GetHref(-1, href));
+        EXPECT_EQ(href, "unchanged");
+        EXPECT_TRUE(driver.AppendFrameLinks(links)) << "no frames is no failure";
+        EXPECT_EQ(links, std::vector<std::string>{"kept"});
+    });
+}
+
+TEST_F(BrowserDriverTest, WithoutABrowserObject)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        EXPECT_FALSE(driver.IsValid());
+        EXPECT_FALSE(driver.SetVisible(false));
+        EXPECT_FALSE(driver.RefreshDocument());
+        EXPECT_EQ(driver.GetCount(), 0);
+        std::vector<std::string> links;
+        EXPECT_FALSE(driver.AppendFrameLinks(links));
+        EXPECT_FALSE(driver.FindLink(false, true, false, false, false, true, "", "", "", "*"));
+        EXPECT_THROW(driver.Navigate(s_engine->Url("/plain")), CBrowserError);
+        EXPECT_THROW(driver.Wait(100), CBrowserError);
+        driver.Quit();
+        EXPECT_FALSE(driver.IsValid());
+    });
+}
+
+TEST_F(BrowserDriverTest, AKilledWebProcessFailsTheLoadAndTheNextOneWorks)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=hang&start=0"));
+        EXPECT_FALSE(driver.Wait(500));
+        const std::vector<pid_t> pids = WebProcesses();
+        ASSERT_FALSE(pids.empty()) << "no web process found";
+        for (pid_t pid : pids)
+            ::kill(pid, SIGKILL);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(driver.Wait(60000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the load fails at once, not at the time-out";
+
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(driver.GetCount(), 3);
+    });
+}
+
+TEST_F(BrowserDriverTest, AWindowClosedByTheUserIsMadeAnew)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(true));
+        EXPECT_TRUE(Access::IsShown(driver));
+        Access::CloseWindowAsUser(driver);
+        EXPECT_FALSE(driver.SetVisible(false)) << "the probe fails";
+        driver.Navigate(s_engine->Url("/plain"));
+        EXPECT_FALSE(driver.Wait(300));
+        EXPECT_FALSE(driver.RefreshDocument());
+
+        ASSERT_TRUE(driver.Create(false));
+        EXPECT_FALSE(Access::IsShown(driver));
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(driver.GetCount(), 3);
+        EXPECT_TRUE(driver.SetVisible(true));
+        EXPECT_TRUE(Access::IsShown(driver));
+        EXPECT_TRUE(driver.SetVisible(false));
+        EXPECT_FALSE(Access::IsShown(driver));
+    });
+}
+
+struct FindCase
+{
+    const char* what;
+    bool byName, byText, byTitle, byHref;
+    const char* pattern; // used for every field asked for
+    bool found;
+    const char* focusedHref; // document.activeElement afterwards
+};
+
+void PrintTo(const FindCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FindLinkTest : public BrowserDriverTest, public ::testing::WithParamInterface<FindCase>
+{
+};
+
+TEST_P(FindLinkTest, FocusesTheFirstMatchingAnchor)
+{
+    const FindCase& c = GetParam();
+    OnWorker([&](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/anchors"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.FindLink(false, true, c.byName, c.byText, c.byTitle, c.byHref, c.pattern, c.pattern,
+                                  c.pattern, c.pattern),
+                  c.found);
+        const std::optional<std::string> focused =
+            Access::Evaluate(driver, "(function () { var e = document.activeElement; "
+                                     "return e && e.href ? String(e.href) : ''; })()");
+        ASSERT_TRUE(focused.has_value());
+        EXPECT_EQ(*focused, c.focusedHref);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindLinkTest,
+    ::testing::Values(
+        FindCase{"first of two matching addresses", false, false, false, true, "http://target.example/*", true,
+                 "http://target.example/a"},
+        FindCase{"address that only the second has", false, false, false, true, "http://target.example/b", true,
+                 "http://target.example/b"},
+        FindCase{"name without case", true, false, false, false, "FIRST", true, "http://target.example/a"},
+        FindCase{"text", false, true, false, false, "second", true, "http://target.example/b"},
+        FindCase{"title", false, false, true, false, "title a", true, "http://target.example/a"},
+        FindCase{"nothing asked for", false, false, false, false, "", false, ""},
+        FindCase{"no match", true, true, true, true, "nowhere", false, ""}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(BrowserDriverTest, FindLinkOnAPageWithoutAnchors)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/plain"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_FALSE(driver.FindLink(false, true, true, true, true, true, "", "", "", ""));
+    });
+}
+} // namespace

@@ -1,0 +1,549 @@
+#include "SearchEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const char* const LOOPBACK = "127.0.0.1";
+const char* const HTML = "text/html; charset=utf-8";
+constexpr int RESULTS_PER_PAGE = 10;
+constexpr int PAGE_LINKS = 10; // page numbers shown at the foot, as Google does
+constexpr auto SLOW_DELAY = 2s;
+constexpr auto HANG_LIMIT = 60s;
+// Ten browsers at once, each with a few connections, some of them held by
+// hanging pages: more workers than httplib's default of eight.
+constexpr std::size_t WORKERS = 32;
+constexpr time_t KEEP_ALIVE_SECONDS = 2;
+
+std::string HtmlEscape(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// How queries compare: words joined by one blank, ASCII letters in lower
+// case (the program joins typed words by one blank; Google ignores case).
+std::string QueryKey(const std::string& query)
+{
+    std::string key;
+    bool blank = false;
+    for (char c : query)
+    {
+        if (IsBlank(c))
+        {
+            blank = true;
+            continue;
+        }
+        if (blank && !key.empty())
+            key += ' ';
+        blank = false;
+        key += c;
+    }
+    return AsciiLower(key);
+}
+
+// Query words for a link: blanks become '+', every byte outside
+// A-Z a-z 0-9 - . _ ~ becomes %XX, as in the program's own addresses.
+std::string QueryEncode(const std::string& text)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text)
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+        {
+            encoded += static_cast<char>(c);
+        }
+        else if (c == ' ')
+        {
+            encoded += '+';
+        }
+        else
+        {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+// "http://www.MyShop.example:8080/x" -> "myshop.example"
+std::string DomainOf(const std::string& url)
+{
+    std::string::size_type begin = url.find("://");
+    begin = begin == std::string::npos ? 0 : begin + 3;
+    const std::string::size_type end = url.find_first_of(":/?#", begin);
+    std::string host = AsciiLower(url.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    if (host.compare(0, 4, "www.") == 0)
+        host.erase(0, 4);
+    return host;
+}
+
+std::string Document(const std::string& title, const std::string& body)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
+           "</title></head>\n<body>\n" + body + "</body></html>\n";
+}
+
+std::string Link(const std::string& href, const std::string& text)
+{
+    return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
+}
+
+// httplib lets an idle keep-alive connection wait for its next request until
+// the keep-alive time-out, and its stop() waits for every connection. To end
+// at once, every accepted connection of our port is shut down; httplib then
+// sees the end of the stream and closes it itself.
+void ShutDownConnections(int port)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        int fd = 0;
+        const char* digit = entry->d_name;
+        if (*digit == '\0')
+            continue;
+        for (; *digit >= '0' && *digit <= '9'; ++digit)
+            fd = fd * 10 + (*digit - '0');
+        if (*digit != '\0' || fd == dirFd)
+            continue;
+
+        char target[64];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        target[length] = '\0';
+        if (std::strncmp(target, "socket:", 7) != 0)
+            continue;
+
+        // A descriptor of our own: the number may be closed and reused by
+        // the time we act, the socket behind our copy stays the same.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            continue;
+        sockaddr_storage address{};
+        socklen_t addressLength = sizeof address;
+        int listening = 1;
+        socklen_t listeningLength = sizeof listening;
+        if (::getsockname(own, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            address.ss_family == AF_INET &&
+            ::getsockopt(own, SOL_SOCKET, SO_ACCEPTCONN, &listening, &listeningLength) == 0 && listening == 0)
+        {
+            const auto* inet = reinterpret_cast<const sockaddr_in*>(&address);
+            if (ntohs(inet->sin_port) == port && inet->sin_addr.s_addr == htonl(INADDR_LOOPBACK))
+                ::shutdown(own, SHUT_RDWR);
+        }
+        ::close(own);
+    }
+    ::closedir(dir);
+}
+} // namespace
+
+struct CSearchEngine::Impl
+{
+    explicit Impl(SerpTable serpTable) : table(std::move(serpTable))
+    {
+        for (const SerpHit& hit : table.hits)
+        {
+            if (hit.page < 1 || hit.position < 1 || hit.position > RESULTS_PER_PAGE)
+                continue;
+            // The first hit for a place wins.
+            hits.emplace(std::make_tuple(QueryKey(hit.query), hit.page, hit.position), hit.url);
+            const std::string domain = DomainOf(hit.url);
+            if (!domain.empty())
+                domains.push_back(domain);
+        }
+    }
+
+    const SerpTable table;
+    std::map<std::tuple<std::string, int, int>, std::string> hits;
+    std::vector<std::string> domains; // of the table's hits
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    std::atomic<int> port{0};
+
+    // Guards stopping and listenEnded; the condition wakes hanging and slow
+    // answers and Stop().
+    std::mutex stopMutex;
+    std::condition_variable stopCondition;
+    bool stopping = false;
+    bool listenEnded = false;
+
+    mutable std::mutex logMutex;
+    std::map<std::string, int> requestCounts;
+    std::vector<std::string> searchRequests;
+
+    std::string Origin(const char* host) const { return std::string("http://") + host + ":" + std::to_string(port); }
+
+    // Waits until Stop() or the time-out; true when stopping.
+    bool WaitForStop(std::chrono::seconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(stopMutex);
+        return stopCondition.wait_for(lock, timeout, [this] { return stopping; });
+    }
+
+    // A result on a host that holds none of the table's domains, so that
+    // only table hits ever match.
+    std::string Filler(int page, int position) const
+    {
+        const std::string number = std::to_string(page) + "-" + std::to_string(position);
+        const std::string candidates[] = {"http://result-" + number + ".example/", "http://filler-" + number + ".test/",
+                                          "http://r" + number + ".invalid/"};
+        for (const std::string& url : candidates)
+        {
+            bool clean = true;
+            for (const std::string& domain : domains)
+                clean = clean && AsciiLower(url).find(domain) == std::string::npos;
+            if (clean)
+                return url;
+        }
+        return candidates[2];
+    }
+
+    void Record(const httplib::Request& request)
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        ++requestCounts[request.path];
+        if (request.path == "/search")
+            searchRequests.push_back(request.target);
+    }
+
+    void Search(const httplib::Request& request, httplib::Response& response)
+    {
+        const std::string query = request.get_param_value("q");
+        const std::string key = QueryKey(query);
+        const long start = std::strtol(request.get_param_value("start").c_str(), nullptr, 10);
+        const int page = start > 0 && start < 1000000 ? static_cast<int>(start / RESULTS_PER_PAGE) + 1 : 1;
+
+        std::string top = "<form action=\"/search\" method=\"get\"><input type=\"text\" name=\"q\" value=\"" +
+                          HtmlEscape(query) + "\"><input type=\"submit\" value=\"Search\"></form>\n";
+        if (key == "hang")
+        {
+            const std::string begun = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                                      HtmlEscape(query) + " - Search</title></head>\n<body>\n" + top;
+            response.set_chunked_content_provider(HTML, [this, begun](size_t, httplib::DataSink& sink) {
+                if (sink.write(begun.data(), begun.size()))
+                    WaitForStop(HANG_LIMIT);
+                // Never finished: the connection just ends.
+                return false;
+            });
+            return;
+        }
+        if (key == "slow" && WaitForStop(SLOW_DELAY))
+        {
+            response.status = 503;
+            return;
+        }
+
+        std::string body = top;
+        if (page > table.totalPages)
+        {
+            body += "<p id=\"result-stats\">No results on page " + std::to_string(page) + ".</p>\n";
+            response.set_content(Document(query + " - Search", body), HTML);
+            return;
+        }
+
+        body += "<p id=\"result-stats\">Page " + std::to_string(page) + "</p>\n<div id=\"search\">\n";
+        for (int position = 1; position <= RESULTS_PER_PAGE; ++position)
+        {
+            std::string url;
+            std::string text;
+            const auto hit = hits.find(std::make_tuple(key, page, position));
+            if (key == "redirect" && page == 1 && position == 1)
+            {
+                // Google's own redirect link: the domain only in a parameter.
+                url = "/url?q=" + QueryEncode("http://myshop.example/") + "&sa=U";
+                text = "myshop.example";
+            }
+            else if (hit != hits.end())
+            {
+                url = hit->second;
+                text = DomainOf(url);
+            }
+            else
+            {
+                url = Filler(page, position);
+                text = "Result " + std::to_string(position) + " on page " + std::to_string(page);
+            }
+            body += "<div class=\"g\">" + Link(url, text) + " <cite>" + HtmlEscape(url) + "</cite></div>\n";
+        }
+        body += "</div>\n";
+
+        if (key != "noresults")
+            body += Pagination(query, page);
+        response.set_content(Document(query + " - Search", body), HTML);
+    }
+
+    std::string Pagination(const std::string& query, int page) const
+    {
+        const std::string base = "/search?q=" + QueryEncode(query) + "&start=";
+        auto pageLink = [&base](int number, const std::string& text) {
+            return "<td>" + Link(base + std::to_string((number - 1) * RESULTS_PER_PAGE), text) + "</td>";
+        };
+        int last = std::min(table.totalPages, std::max(page + PAGE_LINKS / 2 - 1, PAGE_LINKS));
+        const int first = std::max(1, last - PAGE_LINKS + 1);
+        std::string foot = "<table id=\"nav\"><tr>";
+        if (page > 1)
+            foot += pageLink(page - 1, "Previous");
+        for (int number = first; number <= last; ++number)
+            foot += number == page ? "<td>" + std::to_string(number) + "</td>" : pageLink(number, std::to_string(number));
+        if (page < table.totalPages)
+            foot += pageLink(page + 1, "Next");
+        return foot + "</tr></table>\n";
+    }
+
+    void Frames(httplib::Response& response) const
+    {
+        const std::string body =
+            "<p>" + Link("http://a.example/1", "A 1") + " " + Link("http://a.example/2", "A 2") + " " +
+            Link("http://a.example/3", "A 3") + "</p>\n" +
+            "<iframe src=\"/frame-content?n=1\" title=\"same origin 1\"></iframe>\n"
+            "<iframe src=\"" +
+            HtmlEscape(Origin("localhost") + "/frame-content?n=2") +
+            "\" title=\"other origin\"></iframe>\n"
+            "<iframe src=\"/frame-content?n=3\" title=\"same origin 3\"></iframe>\n";
+        response.set_content(Document("Frames", body), HTML);
+    }
+
+    void FrameContent(const httplib::Request& request, httplib::Response& response) const
+    {
+        const std::string n = request.get_param_value("n");
+        std::string body;
+        if (n == "1")
+            body = "<p>" + Link("http://f1.example/1", "F1 1") + " " + Link("http://f1.example/2", "F1 2") +
+                   "</p>\n<iframe src=\"/frame-content?n=4\" title=\"nested\"></iframe>\n";
+        else if (n == "2")
+            body = "<p>" + Link("http://f2.example/1", "F2 1") + "</p>\n";
+        else if (n == "3")
+            body = "<p>" + Link("http://f3.example/1", "F3 1") + "</p>\n";
+        else if (n == "4")
+            body = "<p>" + Link("http://nested.example/1", "Nested 1") + "</p>\n";
+        else
+        {
+            response.status = 404;
+            return;
+        }
+        response.set_content(Document("Frame " + n, body), HTML);
+    }
+
+    static void Anchors(httplib::Response& response)
+    {
+        const char* const body =
+            "<p><a name=\"first\" href=\"http://target.example/a\" title=\"Title A\">First target</a></p>\n"
+            "<p><a href=\"http://target.example/b\">Second</a></p>\n"
+            "<p><a href=\"http://other.example/\">Other</a></p>\n"
+            // Not links, though they hold addresses.
+            "<link rel=\"alternate\" href=\"http://target.example/link\">\n"
+            "<map name=\"map\"><area shape=\"rect\" coords=\"0,0,10,10\" href=\"http://target.example/area\" "
+            "alt=\"Area\"></map>\n";
+        response.set_content(Document("Anchors", body), HTML);
+    }
+
+    static void Plain(httplib::Response& response)
+    {
+        response.set_content(Document("Plain", "<h1>Plain</h1>\n<p>A page without links.</p>\n"), HTML);
+    }
+
+    static void Redirect(httplib::Response& response)
+    {
+        response.set_content(Document("Redirect", "<p>redirect</p>\n"), HTML);
+    }
+
+    static void Error(httplib::Response& response)
+    {
+        const std::string text = response.status == 404 ? "Not Found" : "Error " + std::to_string(response.status);
+        response.set_content(Document(text, "<h1>" + HtmlEscape(text) + "</h1>\n"), HTML);
+    }
+
+    void Route(httplib::Server& to)
+    {
+        to.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            Record(request);
+            // Pages go out uncompressed: httplib's gzip or brotli stream would
+            // hold back the start of a hanging page. The request is httplib's
+            // own non-const object, handed to us as const.
+            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        to.Get("/search", [this](const httplib::Request& request, httplib::Response& response) {
+            Search(request, response);
+        });
+        to.Get("/frames", [this](const httplib::Request&, httplib::Response& response) { Frames(response); });
+        to.Get("/frame-content", [this](const httplib::Request& request, httplib::Response& response) {
+            FrameContent(request, response);
+        });
+        to.Get("/anchors", [](const httplib::Request&, httplib::Response& response) { Anchors(response); });
+        to.Get("/plain", [](const httplib::Request&, httplib::Response& response) { Plain(response); });
+        to.Get("/url", [](const httplib::Request&, httplib::Response& response) { Redirect(response); });
+        to.set_error_handler([](const httplib::Request&, httplib::Response& response) { Error(response); });
+    }
+};
+
+CSearchEngine::CSearchEngine(SerpTable table) : m_impl(std::make_unique<Impl>(std::move(table)))
+{
+}
+
+CSearchEngine::~CSearchEngine()
+{
+    Stop();
+}
+
+bool CSearchEngine::Start(int port)
+{
+    Impl& d = *m_impl;
+    if (d.server || port < 0 || port > 65535)
+        return false;
+
+    auto server = std::make_unique<httplib::Server>();
+    // Only SO_REUSEADDR: httplib's default SO_REUSEPORT would let a second
+    // engine share a port that is in use.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server->new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
+    server->set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    d.Route(*server);
+
+    int bound = -1;
+    if (port == 0)
+        bound = server->bind_to_any_port(LOOPBACK);
+    else if (server->bind_to_port(LOOPBACK, port))
+        bound = port;
+    if (bound <= 0)
+        return false;
+
+    {
+        std::lock_guard<std::mutex> lock(d.stopMutex);
+        d.stopping = false;
+        d.listenEnded = false;
+    }
+    d.port = bound;
+    d.server = std::move(server);
+    d.listener = std::thread([&d] {
+        d.server->listen_after_bind();
+        std::lock_guard<std::mutex> lock(d.stopMutex);
+        d.listenEnded = true;
+        d.stopCondition.notify_all();
+    });
+    return true;
+}
+
+void CSearchEngine::Stop()
+{
+    Impl& d = *m_impl;
+    if (!d.server)
+        return;
+
+    std::unique_lock<std::mutex> lock(d.stopMutex);
+    d.stopping = true;
+    d.stopCondition.notify_all();
+    bool serverStopped = false;
+    while (!d.listenEnded)
+    {
+        lock.unlock();
+        // httplib's stop() does nothing before its listen loop runs, and must
+        // not be called twice.
+        if (!serverStopped && d.server->is_running())
+        {
+            d.server->stop();
+            serverStopped = true;
+        }
+        // Again on every round: a worker may have taken up a connection
+        // since the last one.
+        ShutDownConnections(d.port);
+        lock.lock();
+        d.stopCondition.wait_for(lock, 10ms, [&d] { return d.listenEnded; });
+    }
+    lock.unlock();
+
+    d.listener.join();
+    d.server.reset();
+    d.port = 0;
+}
+
+int CSearchEngine::Port() const
+{
+    return m_impl->port;
+}
+
+std::string CSearchEngine::HostPort() const
+{
+    return std::string(LOOPBACK) + ":" + std::to_string(Port());
+}
+
+std::string CSearchEngine::Url(const std::string& pathAndQuery) const
+{
+    return m_impl->Origin(LOOPBACK) + pathAndQuery;
+}
+
+std::string CSearchEngine::OtherOriginUrl(const std::string& pathAndQuery) const
+{
+    return m_impl->Origin("localhost") + pathAndQuery;
+}
+
+int CSearchEngine::RequestCount(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    const auto found = m_impl->requestCounts.find(path);
+    return found == m_impl->requestCounts.end() ? 0 : found->second;
+}
+
+std::vector<std::string> CSearchEngine::SearchRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    return m_impl->searchRequests;
+}

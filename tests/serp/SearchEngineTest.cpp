@@ -1,0 +1,446 @@
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "SearchEngine.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const char* const HTML = "text/html; charset=utf-8";
+const std::vector<std::string> TABLE_DOMAINS = {"myshop.example", "strasse.example"};
+
+SerpTable TestTable(int totalPages = 30)
+{
+    SerpTable table;
+    table.totalPages = totalPages;
+    table.hits = {
+        {"shoes", 1, 1, "http://www.myshop.example/"},
+        {"red shoes", 3, 4, "http://myshop.example/shoes"},
+        {"blue shoes", 12, 10, "http://myshop.example/blue?a=1&b=2"},
+        {"Müller Straße", 1, 2, "http://strasse.example/m"},
+    };
+    return table;
+}
+
+struct Answer
+{
+    int status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+// A client that sends targets as written, as a browser does ('+' stays '+').
+std::unique_ptr<httplib::Client> ClientOf(int port)
+{
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_url_encode(false);
+    return client;
+}
+
+Answer Fetch(const CSearchEngine& engine, const std::string& target)
+{
+    const auto client = ClientOf(engine.Port());
+    client->set_read_timeout(10s);
+    Answer answer;
+    if (auto result = client->Get(target.c_str()))
+    {
+        answer.status = result->status;
+        answer.contentType = result->get_header_value("Content-Type");
+        answer.body = result->body;
+    }
+    return answer;
+}
+
+std::string HtmlUnescape(std::string text)
+{
+    static const std::pair<const char*, const char*> ENTITIES[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& entity : ENTITIES)
+        for (auto at = text.find(entity.first); at != std::string::npos; at = text.find(entity.first, at + 1))
+            text.replace(at, std::strlen(entity.first), entity.second);
+    return text;
+}
+
+// The href of every <a> element, as the browser sees it.
+struct Links
+{
+    std::vector<std::string> results; // links to elsewhere, in order
+    std::vector<std::string> pages;   // links holding "&start="
+};
+
+Links LinksOf(const std::string& html)
+{
+    static const std::regex ANCHOR(R"re(<a\s[^>]*href="([^"]*)")re");
+    Links links;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), ANCHOR); it != std::sregex_iterator(); ++it)
+    {
+        const std::string href = HtmlUnescape((*it)[1].str());
+        (href.find("&start=") != std::string::npos ? links.pages : links.results).push_back(href);
+    }
+    return links;
+}
+
+// The result page a pagination link leads to.
+int PageOf(const std::string& href)
+{
+    const auto at = href.find("&start=");
+    return std::stoi(href.substr(at + 7)) / 10 + 1;
+}
+
+bool HoldsTableDomain(const std::string& url)
+{
+    for (const std::string& domain : TABLE_DOMAINS)
+        if (url.find(domain) != std::string::npos)
+            return true;
+    return false;
+}
+
+void ExpectHtmlPage(const Answer& answer)
+{
+    EXPECT_EQ(answer.contentType, HTML);
+    EXPECT_NE(answer.body.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(answer.body.find("<title>"), std::string::npos);
+}
+
+class SearchEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_engine.Start()); }
+
+    CSearchEngine m_engine{TestTable()};
+};
+
+// Every test's name starts with "serp" (ctest -R serp).
+using serp = SearchEngineTest;
+
+// --- Result pages ------------------------------------------------------
+
+struct HitCase
+{
+    const char* name;
+    const char* target;
+    int position; // of the table hit on the page; 0: none on it
+    const char* url;
+};
+
+void PrintTo(const HitCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+class HitTest : public SearchEngineTest, public ::testing::WithParamInterface<HitCase>
+{
+};
+
+TEST_P(HitTest, TenResultsWithTheTableHitAtItsPosition)
+{
+    const HitCase& c = GetParam();
+    const Answer answer = Fetch(m_engine, c.target);
+    ASSERT_EQ(answer.status, 200);
+    ExpectHtmlPage(answer);
+
+    const Links links = LinksOf(answer.body);
+    ASSERT_EQ(links.results.size(), 10u);
+    for (int position = 1; position <= 10; ++position)
+    {
+        const std::string& url = links.results[position - 1];
+        if (position == c.position)
+            EXPECT_EQ(url, c.url);
+        else
+            EXPECT_FALSE(HoldsTableDomain(url)) << "position " << position << ": " << url;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, HitTest,
+    ::testing::Values(
+        HitCase{"RedShoesOnPage3", "/search?q=red+shoes&start=20", 4, "http://myshop.example/shoes"},
+        // The program's own address; case, extra blanks and the other
+        // parameters do not matter.
+        HitCase{"ProgramAddressAnyCase", "/search?q=RED+Shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=20", 4, "http://myshop.example/shoes"},
+        HitCase{"BlanksCollapse", "/search?q=+red%20%20shoes+&start=25", 4, "http://myshop.example/shoes"},
+        HitCase{"DecodedUtf8", "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", 2, "http://strasse.example/m"},
+        HitCase{"ShoesOnPage1", "/search?q=shoes", 1, "http://www.myshop.example/"},
+        HitCase{"EscapedHrefOnPage12", "/search?q=blue+shoes&start=110", 10, "http://myshop.example/blue?a=1&b=2"},
+        HitCase{"RedShoesNotOnPage2", "/search?q=red+shoes&start=10", 0, ""},
+        HitCase{"RedShoesNotOnPage4", "/search?q=red+shoes&start=30", 0, ""},
+        HitCase{"OtherWordsNoHit", "/search?q=red+shoe&start=20", 0, ""},
+        HitCase{"AbsentQuery", "/search?q=green+shoes", 0, ""}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+
+struct PageCase
+{
+    int totalPages;
+    int page;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out)
+{
+    *out << "page " << c.page << " of " << c.totalPages;
+}
+
+class PaginationTest : public ::testing::TestWithParam<PageCase>
+{
+};
+
+TEST_P(PaginationTest, LinksLeadToOtherPagesUpToTheLast)
+{
+    const PageCase& c = GetParam();
+    CSearchEngine engine(TestTable(c.totalPages));
+    ASSERT_TRUE(engine.Start());
+    const Answer answer = Fetch(engine, "/search?q=red+shoes&start=" + std::to_string((c.page - 1) * 10));
+    ASSERT_EQ(answer.status, 200);
+    ExpectHtmlPage(answer);
+    const Links links = LinksOf(answer.body);
+
+    if (c.page > c.totalPages)
+    {
+        EXPECT_TRUE(links.results.empty());
+        EXPECT_EQ(answer.body.find("start="), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(links.results.size(), 10u);
+    bool previous = false;
+    bool next = false;
+    for (const std::string& href : links.pages)
+    {
+        EXPECT_EQ(href.rfind("/search?q=red+shoes&start=", 0), 0u) << href;
+        const int page = PageOf(href);
+        EXPECT_GE(page, 1) << href;
+        EXPECT_LE(page, c.totalPages) << href;
+        previous = previous || page == c.page - 1;
+        next = next || page == c.page + 1;
+    }
+    EXPECT_EQ(previous, c.page > 1);
+    EXPECT_EQ(next, c.page < c.totalPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, PaginationTest,
+                         ::testing::Values(PageCase{30, 1}, PageCase{30, 2}, PageCase{30, 12}, PageCase{30, 30},
+                                           PageCase{3, 3}, PageCase{1, 1}, PageCase{30, 31}, PageCase{5, 40}),
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
+                             return "Page" + std::to_string(info.param.page) + "Of" +
+                                    std::to_string(info.param.totalPages);
+                         });
+
+TEST_F(serp, NoResultsQueryHasResultsButNoPageLinks)
+{
+    const Answer answer = Fetch(m_engine, "/search?q=noresults&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N");
+    ASSERT_EQ(answer.status, 200);
+    const Links links = LinksOf(answer.body);
+    EXPECT_EQ(links.results.size(), 10u);
+    EXPECT_TRUE(links.pages.empty());
+    EXPECT_EQ(answer.body.find("start="), std::string::npos);
+}
+
+TEST_F(serp, RedirectQueryHoldsTheDomainOnlyInAParameter)
+{
+    const Answer answer = Fetch(m_engine, "/search?q=redirect");
+    ASSERT_EQ(answer.status, 200);
+    const Links links = LinksOf(answer.body);
+    ASSERT_EQ(links.results.size(), 10u);
+    EXPECT_EQ(links.results[0], "/url?q=http%3A%2F%2Fmyshop.example%2F&sa=U");
+    EXPECT_FALSE(links.pages.empty());
+
+    const Answer redirect = Fetch(m_engine, links.results[0]);
+    EXPECT_EQ(redirect.status, 200);
+    EXPECT_NE(redirect.body.find("redirect"), std::string::npos);
+}
+
+TEST_F(serp, QueryTextAndLinksAreEscaped)
+{
+    const Answer answer = Fetch(m_engine, "/search?q=%3Cb%3E+%22x%22%26y");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body.find("<b>"), std::string::npos);
+    EXPECT_NE(answer.body.find("<title>&lt;b&gt; &quot;x&quot;&amp;y - Search</title>"), std::string::npos);
+    EXPECT_NE(answer.body.find("href=\"/search?q=%3Cb%3E+%22x%22%26y&amp;start=10\""), std::string::npos);
+
+    const Answer blue = Fetch(m_engine, "/search?q=blue+shoes&start=110");
+    EXPECT_NE(blue.body.find("href=\"http://myshop.example/blue?a=1&amp;b=2\""), std::string::npos);
+}
+
+TEST_F(serp, SlowQueryServesItsPageLater)
+{
+    const Answer answer = Fetch(m_engine, "/search?q=slow&start=10");
+    ASSERT_EQ(answer.status, 200);
+    const Links links = LinksOf(answer.body);
+    EXPECT_EQ(links.results.size(), 10u);
+    EXPECT_FALSE(links.pages.empty());
+}
+
+// --- Requests seen -----------------------------------------------------
+
+TEST_F(serp, CountsRequestsAndKeepsSearchTargetsInOrder)
+{
+    const char* const targets[] = {"/search?q=red+shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", "/frames",
+                                   "/search?q=red+shoes&start=10", "/nothing", "/search?q=M%C3%BCller"};
+    for (const char* target : targets)
+        Fetch(m_engine, target);
+
+    EXPECT_EQ(m_engine.RequestCount("/search"), 3);
+    EXPECT_EQ(m_engine.RequestCount("/frames"), 1);
+    EXPECT_EQ(m_engine.RequestCount("/nothing"), 1);
+    EXPECT_EQ(m_engine.RequestCount("/plain"), 0);
+    EXPECT_EQ(m_engine.SearchRequests(), (std::vector<std::string>{targets[0], targets[2], targets[4]}));
+}
+
+// --- The other pages ---------------------------------------------------
+
+struct FixedPageCase
+{
+    const char* name;
+    const char* target;
+    int status;
+    std::vector<std::string> inOrder; // "{other}" stands for OtherOriginUrl("")
+    std::vector<std::string> absent;
+};
+
+void PrintTo(const FixedPageCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+class FixedPageTest : public SearchEngineTest, public ::testing::WithParamInterface<FixedPageCase>
+{
+};
+
+TEST_P(FixedPageTest, ServesItsPage)
+{
+    const FixedPageCase& c = GetParam();
+    const Answer answer = Fetch(m_engine, c.target);
+    EXPECT_EQ(answer.status, c.status);
+    ExpectHtmlPage(answer);
+    std::string::size_type from = 0;
+    for (std::string piece : c.inOrder)
+    {
+        const auto other = piece.find("{other}");
+        if (other != std::string::npos)
+            piece.replace(other, 7, m_engine.OtherOriginUrl(""));
+        const auto at = answer.body.find(piece, from);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << piece << "\n" << answer.body;
+        from = at + piece.size();
+    }
+    for (const std::string& piece : c.absent)
+        EXPECT_EQ(answer.body.find(piece), std::string::npos) << piece;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, FixedPageTest,
+    ::testing::Values(
+        FixedPageCase{"Frames", "/frames",
+                      200,
+                      {"href=\"http://a.example/1\"", "href=\"http://a.example/2\"", "href=\"http://a.example/3\"",
+                       "<iframe src=\"/frame-content?n=1\"", "<iframe src=\"{other}/frame-content?n=2\"",
+                       "<iframe src=\"/frame-content?n=3\""},
+                      {"n=4"}},
+        FixedPageCase{"Frame1", "/frame-content?n=1",
+                      200,
+                      {"href=\"http://f1.example/1\"", "href=\"http://f1.example/2\"",
+                       "<iframe src=\"/frame-content?n=4\""},
+                      {}},
+        FixedPageCase{"Frame2", "/frame-content?n=2", 200, {"href=\"http://f2.example/1\""}, {"<iframe"}},
+        FixedPageCase{"Frame3", "/frame-content?n=3", 200, {"href=\"http://f3.example/1\""}, {"<iframe"}},
+        FixedPageCase{"NestedFrame", "/frame-content?n=4", 200, {"href=\"http://nested.example/1\""}, {"<iframe"}},
+        FixedPageCase{"UnknownFrame", "/frame-content?n=5", 404, {"Not Found"}, {"<a"}},
+        FixedPageCase{"Anchors", "/anchors",
+                      200,
+                      {"<a name=\"first\" href=\"http://target.example/a\" title=\"Title A\">First target</a>",
+                       "<a href=\"http://target.example/b\">Second</a>", "<a href=\"http://other.example/\">Other</a>",
+                       "<link ", "href=\"http://target.example/", "<map ", "<area ", "href=\"http://target.example/"},
+                      {}},
+        FixedPageCase{"Plain", "/plain", 200, {"<body>"}, {"<a"}},
+        FixedPageCase{"Redirect", "/url?q=http%3A%2F%2Fmyshop.example%2F&sa=U", 200, {"redirect"}, {"<a"}},
+        FixedPageCase{"Unknown", "/nothing", 404, {"Not Found"}, {"<a"}},
+        FixedPageCase{"Root", "/", 404, {"Not Found"}, {"<a"}}),
+    [](const ::testing::TestParamInfo<FixedPageCase>& info) { return std::string(info.param.name); });
+
+// --- Hanging pages and stopping -----------------------------------------
+
+TEST_F(serp, HangingPageSendsItsStartButNeverCompletes)
+{
+    const auto client = ClientOf(m_engine.Port());
+    client->set_read_timeout(300ms);
+    std::string received;
+    const auto result = client->Get("/search?q=hang", [&received](const char* data, size_t length) {
+        received.append(data, length);
+        return true;
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error(), httplib::Error::Read);
+    EXPECT_EQ(received.rfind("<!DOCTYPE html>", 0), 0u) << received;
+    EXPECT_EQ(received.find("</html>"), std::string::npos);
+}
+
+TEST_F(serp, StopEndsAHangingPageAtOnce)
+{
+    // Waits far shorter than the minute a page hangs.
+    constexpr auto LIMIT = 10s;
+    auto begun = std::make_shared<std::promise<void>>();
+    std::future<void> begunFuture = begun->get_future();
+    const int port = m_engine.Port();
+    std::future<bool> completed = std::async(std::launch::async, [port, begun] {
+        const auto client = ClientOf(port);
+        client->set_read_timeout(30s);
+        bool first = true;
+        const auto result = client->Get("/search?q=hang", [&](const char*, size_t) {
+            if (first)
+                begun->set_value();
+            first = false;
+            return true;
+        });
+        return static_cast<bool>(result);
+    });
+    ASSERT_EQ(begunFuture.wait_for(LIMIT), std::future_status::ready);
+
+    std::future<void> stopped = std::async(std::launch::async, [this] { m_engine.Stop(); });
+    ASSERT_EQ(stopped.wait_for(LIMIT), std::future_status::ready);
+    ASSERT_EQ(completed.wait_for(LIMIT), std::future_status::ready);
+    EXPECT_FALSE(completed.get()) << "the page must stay unfinished";
+    EXPECT_EQ(m_engine.Port(), 0);
+}
+
+TEST_F(serp, StoppedEngineStartsAgain)
+{
+    m_engine.Stop();
+    ASSERT_TRUE(m_engine.Start());
+    EXPECT_EQ(Fetch(m_engine, "/plain").status, 200);
+}
+
+// --- Ports ----------------------------------------------------------------
+
+TEST_F(serp, PortInUseCannotBeTaken)
+{
+    CSearchEngine other;
+    EXPECT_FALSE(other.Start(m_engine.Port()));
+    EXPECT_EQ(other.Port(), 0);
+    EXPECT_FALSE(m_engine.Start()) << "already running";
+}
+
+TEST_F(serp, TwoEnginesGetTwoFreePorts)
+{
+    CSearchEngine other;
+    ASSERT_TRUE(other.Start());
+    EXPECT_NE(other.Port(), m_engine.Port());
+    EXPECT_EQ(Fetch(other, "/plain").status, 200);
+    EXPECT_EQ(Fetch(m_engine, "/plain").status, 200);
+}
+
+TEST_F(serp, AddressesNameTheBoundPort)
+{
+    const std::string port = std::to_string(m_engine.Port());
+    EXPECT_GT(m_engine.Port(), 0);
+    EXPECT_EQ(m_engine.HostPort(), "127.0.0.1:" + port);
+    EXPECT_EQ(m_engine.Url("/search?q=x"), "http://127.0.0.1:" + port + "/search?q=x");
+    EXPECT_EQ(m_engine.OtherOriginUrl("/frames"), "http://localhost:" + port + "/frames");
+}
+} // namespace

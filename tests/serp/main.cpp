@@ -1,0 +1,109 @@
+// serp-demo: the local search engine with a fixed result table, for trying
+// the program without the internet.
+//
+//   serp-demo [--port N]     (default 8080; runs until Ctrl-C)
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include <pthread.h>
+
+#include "SearchEngine.h"
+
+namespace
+{
+const char* const DEMO_DOMAIN = "myshop.example";
+
+SerpTable DemoTable()
+{
+    SerpTable table;
+    table.hits = {
+        {"shoes", 1, 2, "http://myshop.example/shoes"},
+        {"red shoes", 3, 4, "http://myshop.example/shoes/red"},
+        {"blue shoes", 12, 7, "http://www.myshop.example/shoes/blue"},
+    };
+    return table;
+}
+
+void Usage(std::ostream& out)
+{
+    out << "usage: serp-demo [--port N]   (N from 1 to 65535, default 8080)\n";
+}
+
+bool ParsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 8080;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help")
+        {
+            Usage(std::cout);
+            return 0;
+        }
+        if (arg == "--port" && i + 1 < argc && ParsePort(argv[i + 1], port))
+        {
+            ++i;
+            continue;
+        }
+        if (arg.compare(0, 7, "--port=") == 0 && ParsePort(argv[i] + 7, port))
+            continue;
+        Usage(std::cerr);
+        return 2;
+    }
+
+    // Blocked before the engine starts its threads, so that they inherit the
+    // mask and only sigwait below takes the signals. Started in the
+    // background by a script, we may inherit SIGINT ignored, and an ignored
+    // signal never reaches sigwait: back to the default first.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const SerpTable table = DemoTable();
+    CSearchEngine engine(table);
+    if (!engine.Start(port))
+    {
+        std::cerr << "serp-demo: cannot listen on 127.0.0.1:" << port << " (in use?)\n";
+        return 1;
+    }
+
+    std::cout << "Local search engine on " << engine.Url("/") << "\n\n"
+              << "Start the program against it from the source folder:\n"
+              << "  TREVANO_SEARCH_HOST_DE=" << engine.HostPort() << " TREVANO_SEARCH_HOST_INTL=" << engine.HostPort()
+              << " ./build/trevano\n\n"
+              << "Domain: " << DEMO_DOMAIN << " (" << table.totalPages << " result pages per query)\n";
+    for (const SerpHit& hit : table.hits)
+        std::cout << "  " << std::left << std::setw(12) << hit.query << " page " << std::setw(2) << hit.page
+                  << " position " << hit.position << "  " << hit.url << "\n";
+    std::cout << "  " << std::left << std::setw(12) << "green shoes"
+              << " not found\n"
+              << "Query words with their own behaviour: hang, slow, noresults, redirect.\n"
+              << "Ctrl-C ends.\n"
+              << std::flush;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cout << "\nserp-demo: " << (received == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+    engine.Stop();
+    return 0;
+}
