@@ -253,12 +253,6 @@ void CPositionDlg::OnPaint(wxPaintEvent& event)
     event.Skip();
 }
 
-void CPositionDlg::OnOK()
-{
-    // Start/Stop; the dispatcher plugs in here. The default button must
-    // never end the dialog.
-}
-
 void CPositionDlg::OnCancel()
 {
     OnDestroy();
@@ -283,6 +277,7 @@ void CPositionDlg::OnDestroy()
 
     // 1. Every worker ends at its next look at the flag.
     g_bQuitWorkers = true;
+    WakeWorkers();
     // 2. The settings are stored from the controls.
     StoreSettings();
     // 3. Wait for each worker in slot order, serving the GUI calls they may

@@ -2,10 +2,13 @@
 // results, with the banner at its left edge.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
+
+#include "SearchJob.h"
 
 class wxButton;
 class wxCheckBox;
@@ -14,7 +17,7 @@ class wxGauge;
 class wxStaticText;
 class wxTextCtrl;
 
-class CPositionDlg : public wxDialog
+class CPositionDlg : public wxDialog, public ISearchDialog
 {
 public:
     explicit CPositionDlg(wxWindow* parent);
@@ -33,14 +36,22 @@ public:
     // The address of the first result page for the keyword of slot 0..9;
     // false, leaving strUrl as it was, when the keyword is blank. Callable on
     // any thread.
-    bool BuildSearchUrl(int nSlot, std::string& strUrl);
-    // Start/Stop.
+    bool BuildSearchUrl(int nSlot, std::string& strUrl) override;
+    // Start/Stop: starts a run, or asks the running one to stop.
     void OnOK();
+    // The keyword workers' view of the dialog; callable on any thread.
+    int GetPageLimit() override;
+    std::string GetRunDomain() override;
+    bool IsStopRequested() override { return m_bStopRequested; }
+    bool IsGermanMode() override;
+    void SetResultText(int nSlot, const std::string& text) override;
+    void AdvanceProgress(int steps) override;
+    void EndRun() override;
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
 
-    bool m_bStopRequested = false;
+    std::atomic<bool> m_bStopRequested{false}; // read by the workers
     bool m_bRunning = false;
     std::string m_strDomain;
     wxRect m_rcBanner;

@@ -25,6 +25,12 @@ extern std::mutex g_csProgress;
 // Held by a worker while it counts its slot and, at ten, ends the run.
 extern std::mutex g_csFinished;
 
+// Wakes the workers after a go flag or the quit flag was raised.
+void WakeWorkers();
+// Waits until slot n has a search to run or the workers must end; looks at
+// the flags at least every 250 ms. Returns whether the quit flag is set.
+bool WaitForGoOrQuit(int nSlot);
+
 // Back to the state at program load; tests call it between cases. Thread
 // objects still held are released.
 void ResetSearchStateForTesting();

@@ -211,6 +211,7 @@ struct CSearchEngine::Impl
     std::map<std::tuple<std::string, int, int>, std::string> hits;
     std::vector<std::string> domains; // of the table's hits
 
+    std::mutex lifeMutex; // one Start() or Stop() at a time
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     std::atomic<int> port{0};
@@ -266,14 +267,16 @@ struct CSearchEngine::Impl
         const std::string query = request.get_param_value("q");
         const std::string key = QueryKey(query);
         const long start = std::strtol(request.get_param_value("start").c_str(), nullptr, 10);
-        const int page = start > 0 && start < 1000000 ? static_cast<int>(start / RESULTS_PER_PAGE) + 1 : 1;
+        // Far-off pages all count as one page past any table.
+        const int page = start > 0 ? static_cast<int>(std::min(start / RESULTS_PER_PAGE + 1, 1000000L)) : 1;
+        const std::string title = query + " - Search";
 
-        std::string top = "<form action=\"/search\" method=\"get\"><input type=\"text\" name=\"q\" value=\"" +
+        const std::string top = "<form action=\"/search\" method=\"get\"><input type=\"text\" name=\"q\" value=\"" +
                           HtmlEscape(query) + "\"><input type=\"submit\" value=\"Search\"></form>\n";
         if (key == "hang")
         {
-            const std::string begun = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-                                      HtmlEscape(query) + " - Search</title></head>\n<body>\n" + top;
+            std::string begun = Document(title, top);
+            begun.erase(begun.rfind("</body>"));
             response.set_chunked_content_provider(HTML, [this, begun](size_t, httplib::DataSink& sink) {
                 if (sink.write(begun.data(), begun.size()))
                     WaitForStop(HANG_LIMIT);
@@ -292,7 +295,7 @@ struct CSearchEngine::Impl
         if (page > table.totalPages)
         {
             body += "<p id=\"result-stats\">No results on page " + std::to_string(page) + ".</p>\n";
-            response.set_content(Document(query + " - Search", body), HTML);
+            response.set_content(Document(title, body), HTML);
             return;
         }
 
@@ -324,7 +327,7 @@ struct CSearchEngine::Impl
 
         if (key != "noresults")
             body += Pagination(query, page);
-        response.set_content(Document(query + " - Search", body), HTML);
+        response.set_content(Document(title, body), HTML);
     }
 
     std::string Pagination(const std::string& query, int page) const
@@ -339,7 +342,8 @@ struct CSearchEngine::Impl
         if (page > 1)
             foot += pageLink(page - 1, "Previous");
         for (int number = first; number <= last; ++number)
-            foot += number == page ? "<td>" + std::to_string(number) + "</td>" : pageLink(number, std::to_string(number));
+            foot += number == page ? "<td>" + std::to_string(number) + "</td>"
+                                   : pageLink(number, std::to_string(number));
         if (page < table.totalPages)
             foot += pageLink(page + 1, "Next");
         return foot + "</tr></table>\n";
@@ -444,6 +448,7 @@ CSearchEngine::~CSearchEngine()
 bool CSearchEngine::Start(int port)
 {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> life(d.lifeMutex);
     if (d.server || port < 0 || port > 65535)
         return false;
 
@@ -485,6 +490,7 @@ bool CSearchEngine::Start(int port)
 void CSearchEngine::Stop()
 {
     Impl& d = *m_impl;
+    std::lock_guard<std::mutex> life(d.lifeMutex);
     if (!d.server)
         return;
 

@@ -39,6 +39,9 @@ struct Answer
     std::string body;
 };
 
+// What a browser sends along: compressed pages would be welcome.
+const httplib::Headers BROWSER_HEADERS = {{"Accept-Encoding", "gzip, deflate, br"}};
+
 // A client that sends targets as written, as a browser does ('+' stays '+').
 std::unique_ptr<httplib::Client> ClientOf(int port)
 {
@@ -52,7 +55,7 @@ Answer Fetch(const CSearchEngine& engine, const std::string& target)
     const auto client = ClientOf(engine.Port());
     client->set_read_timeout(10s);
     Answer answer;
-    if (auto result = client->Get(target.c_str()))
+    if (auto result = client->Get(target, BROWSER_HEADERS))
     {
         answer.status = result->status;
         answer.contentType = result->get_header_value("Content-Type");
@@ -167,9 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"RedShoesOnPage3", "/search?q=red+shoes&start=20", 4, "http://myshop.example/shoes"},
         // The program's own address; case, extra blanks and the other
         // parameters do not matter.
-        HitCase{"ProgramAddressAnyCase", "/search?q=RED+Shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=20", 4, "http://myshop.example/shoes"},
+        HitCase{"ProgramAddressAnyCase", "/search?q=RED+Shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=20", 4,
+                "http://myshop.example/shoes"},
         HitCase{"BlanksCollapse", "/search?q=+red%20%20shoes+&start=25", 4, "http://myshop.example/shoes"},
-        HitCase{"DecodedUtf8", "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", 2, "http://strasse.example/m"},
+        HitCase{"DecodedUtf8", "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", 2,
+                "http://strasse.example/m"},
         HitCase{"ShoesOnPage1", "/search?q=shoes", 1, "http://www.myshop.example/"},
         HitCase{"EscapedHrefOnPage12", "/search?q=blue+shoes&start=110", 10, "http://myshop.example/blue?a=1&b=2"},
         HitCase{"RedShoesNotOnPage2", "/search?q=red+shoes&start=10", 0, ""},
@@ -371,7 +376,7 @@ TEST_F(serp, HangingPageSendsItsStartButNeverCompletes)
     const auto client = ClientOf(m_engine.Port());
     client->set_read_timeout(300ms);
     std::string received;
-    const auto result = client->Get("/search?q=hang", [&received](const char* data, size_t length) {
+    const auto result = client->Get("/search?q=hang", BROWSER_HEADERS, [&received](const char* data, size_t length) {
         received.append(data, length);
         return true;
     });
@@ -392,7 +397,7 @@ TEST_F(serp, StopEndsAHangingPageAtOnce)
         const auto client = ClientOf(port);
         client->set_read_timeout(30s);
         bool first = true;
-        const auto result = client->Get("/search?q=hang", [&](const char*, size_t) {
+        const auto result = client->Get("/search?q=hang", BROWSER_HEADERS, [&](const char*, size_t) {
             if (first)
                 begun->set_value();
             first = false;
@@ -400,6 +405,12 @@ TEST_F(serp, StopEndsAHangingPageAtOnce)
         });
         return static_cast<bool>(result);
     });
+    // Should an assertion fail, the client must not keep the test waiting.
+    struct StopAtEnd
+    {
+        CSearchEngine& engine;
+        ~StopAtEnd() { engine.Stop(); }
+    } stopAtEnd{m_engine};
     ASSERT_EQ(begunFuture.wait_for(LIMIT), std::future_status::ready);
 
     std::future<void> stopped = std::async(std::launch::async, [this] { m_engine.Stop(); });

@@ -1,0 +1,390 @@
+// Whole runs: the real dialog, its dispatcher and keyword workers, against
+// the local search engine.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "DialogFixture.h"
+#include "ModalAnswerer.h"
+#include "Resources.h"
+#include "SearchEngine.h"
+#include "Shell.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const char* const DOMAIN = "myshop.example";
+
+SerpTable RunTable()
+{
+    SerpTable table;
+    table.hits = {
+        {"shoes", 1, 4, "http://myshop.example/shoes"},
+        {"boots", 10, 2, "http://www.myshop.example/boots"},
+        {"socks", 11, 1, "http://myshop.example/socks"},
+        {"red shoes", 3, 7, "http://MyShop.Example/red"},
+        {"hats", 5, 5, "http://myshop.example/hats"},
+        {"noresults", 1, 1, "http://myshop.example/"},
+    };
+    table.totalPages = 30;
+    return table;
+}
+
+class RunTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_engine = std::make_unique<CSearchEngine>(RunTable());
+        ASSERT_TRUE(m_engine->Start());
+        ::setenv("TREVANO_SEARCH_HOST_DE", m_engine->HostPort().c_str(), 1);
+        ::setenv("TREVANO_SEARCH_HOST_INTL", m_engine->HostPort().c_str(), 1);
+        SetOnlineOverride(true);
+    }
+
+    void TearDown() override
+    {
+        // The dialog first: its shutdown ends the workers and their browsers.
+        if (m_dlg != nullptr)
+            m_dlg->OnDestroy();
+        DialogTest::TearDown();
+        m_engine.reset();
+        ::unsetenv("TREVANO_SEARCH_HOST_DE");
+        ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    }
+
+    void Type(int id, const std::string& text)
+    {
+        static_cast<wxTextCtrl*>(m_dlg->FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
+    }
+    void Keywords(const std::vector<std::string>& keywords)
+    {
+        for (int n = 0; n < 10; ++n)
+            Type(IDC_KEYWORD_FIRST + n, n < static_cast<int>(keywords.size()) ? keywords[n] : "");
+    }
+    void PressStart()
+    {
+        wxCommandEvent click(wxEVT_BUTTON, IDC_START);
+        m_dlg->FindWindow(IDC_START)->ProcessWindowEvent(click);
+    }
+    // Presses Start and waits until the run has ended.
+    void Run()
+    {
+        PressStart();
+        ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s)) << "the run did not end";
+    }
+    std::string Result(int slot) const { return Text(IDC_RESULT_FIRST + slot); }
+    // Page offsets requested for a query word, in order.
+    std::vector<int> Offsets(const std::string& q) const
+    {
+        std::vector<int> offsets;
+        for (const std::string& target : m_engine->SearchRequests())
+        {
+            if (target.find("q=" + q + "&") == std::string::npos)
+                continue;
+            const std::size_t at = target.find("&start=");
+            offsets.push_back(at == std::string::npos ? -1 : std::atoi(target.c_str() + at + 7));
+        }
+        return offsets;
+    }
+    static std::vector<int> FirstPages(int pages)
+    {
+        std::vector<int> offsets;
+        for (int p = 0; p < pages; ++p)
+            offsets.push_back(p * 10);
+        return offsets;
+    }
+
+    std::unique_ptr<CSearchEngine> m_engine;
+    CShellOpenRecorder m_recorder; // the homepage at start opens nothing
+};
+
+TEST_F(RunTest, FoundOnFirstAndLastPageNotFoundBeyondTheLimit)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"shoes", "boots", "socks"});
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
+    EXPECT_EQ(Result(1), "Gefunden auf Seite 10.") << "a hit on the last page of the limit counts";
+    EXPECT_EQ(Result(2), "Nicht gefunden.");
+    EXPECT_EQ(Offsets("socks"), FirstPages(10)) << "exactly the ten pages of the limit";
+    EXPECT_EQ(Result(3), "") << "empty slots keep an empty label";
+    EXPECT_EQ(Text(IDC_START), "Start");
+    EXPECT_FALSE(m_dlg->m_progress->IsShown());
+}
+
+TEST_F(RunTest, PageWithoutResultListEndsTheSearchEvenWithTheDomainOnIt)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"noresults"});
+    Run();
+    EXPECT_EQ(Result(0), "Kein Eintrag in Google.");
+    EXPECT_EQ(Offsets("noresults"), FirstPages(1));
+}
+
+TEST_F(RunTest, DomainMatchIgnoresCaseATrailingSlashAndFindsRedirectLinks)
+{
+    Open();
+    Type(IDC_DOMAIN, "  http://MYSHOP.example/  ");
+    Keywords({"red shoes", "redirect"});
+    m_dlg->m_comboPages->SetSelection(0); // 5 pages
+    Run();
+    EXPECT_EQ(m_dlg->m_strDomain, "MYSHOP.example/");
+    EXPECT_EQ(m_dlg->m_editDomain->GetValue(), "  http://MYSHOP.example/  ") << "the box keeps what was typed";
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 3.");
+    EXPECT_EQ(Result(1), "Gefunden auf Seite 1.") << "the domain inside a redirect link's query";
+}
+
+struct DomainCase
+{
+    const char* typed;
+    bool runs;
+    const char* cleaned;
+};
+
+void PrintTo(const DomainCase& c, std::ostream* os)
+{
+    *os << "[" << c.typed << "]";
+}
+
+class DomainTest : public RunTest, public ::testing::WithParamInterface<DomainCase>
+{
+};
+
+TEST_P(DomainTest, IsCleanedBeforeTheRun)
+{
+    Open();
+    Type(IDC_DOMAIN, GetParam().typed);
+    Keywords({});
+    PressStart();
+    if (GetParam().runs)
+        EXPECT_EQ(m_dlg->m_strDomain, GetParam().cleaned);
+    else
+        EXPECT_FALSE(m_dlg->m_bRunning);
+    EXPECT_FALSE(m_dlg->m_bRunning) << "no keyword: the run ends within the press";
+}
+
+INSTANTIATE_TEST_SUITE_P(Domains, DomainTest,
+                         ::testing::Values(DomainCase{"  http://myshop  ", true, "myshop"},
+                                           DomainCase{"HTTP://myshop", true, "HTTP://myshop"},
+                                           DomainCase{"http://myshop/http://", true, "myshop/"},
+                                           DomainCase{"http://", false, ""}, DomainCase{" \t ", false, ""}),
+                         [](const ::testing::TestParamInfo<DomainCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+TEST_F(RunTest, EmptyDomainDoesNothingAndTheNextPressRuns)
+{
+    Open();
+    Keywords({"shoes"});
+    Type(IDC_DOMAIN, "http://");
+    PressStart();
+    EXPECT_FALSE(m_dlg->m_bRunning);
+    EXPECT_FALSE(m_dlg->m_progress->IsShown());
+    EXPECT_EQ(g_pSlotThreads[0], nullptr);
+    Type(IDC_DOMAIN, DOMAIN);
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
+}
+
+TEST_F(RunTest, EmptyKeywordsAreCountedAtOnce)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(2); // 15 pages
+    Keywords({"", "", "shoes"});
+    PressStart();
+    // Before any worker has moved: nine empty slots of 15 steps each.
+    EXPECT_TRUE(m_dlg->m_progress->IsShown());
+    EXPECT_EQ(m_dlg->m_progress->GetRange(), 150);
+    EXPECT_EQ(m_dlg->m_progress->GetValue(), 135);
+    EXPECT_EQ(Text(IDC_START), "Abbruch");
+    ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s));
+    EXPECT_EQ(Result(2), "Gefunden auf Seite 1.");
+    for (int n : {0, 1, 3, 9})
+        EXPECT_EQ(g_pSlotThreads[n], nullptr) << "no worker for the empty slot " << n;
+}
+
+TEST_F(RunTest, AllKeywordsEmptyEndsWithinThePress)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->FindWindow(IDC_RESULT_FIRST + 4)->SetLabel("old text");
+    Keywords({});
+    PressStart();
+    EXPECT_FALSE(m_dlg->m_bRunning);
+    EXPECT_EQ(Text(IDC_START), "Start");
+    EXPECT_FALSE(m_dlg->m_progress->IsShown());
+    EXPECT_EQ(m_dlg->m_progress->GetValue(), 100);
+    EXPECT_EQ(Result(4), "") << "labels are cleared";
+}
+
+TEST_F(RunTest, TenKeywordsAtOnceAndASecondRunReusesTheThreads)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(0); // 5 pages
+    Keywords({"shoes", "hats", "socks", "red shoes", "k5", "k6", "k7", "k8", "k9", "k10"});
+    Run();
+    const std::vector<std::string> expected = {"Gefunden auf Seite 1.", "Gefunden auf Seite 5.", "Nicht gefunden.",
+                                               "Gefunden auf Seite 3.", "Nicht gefunden.", "Nicht gefunden.",
+                                               "Nicht gefunden.", "Nicht gefunden.", "Nicht gefunden.",
+                                               "Nicht gefunden."};
+    std::vector<CWorkerThread*> threads;
+    for (int n = 0; n < 10; ++n)
+    {
+        EXPECT_EQ(Result(n), expected[n]) << "slot " << n;
+        threads.push_back(g_pSlotThreads[n].get());
+    }
+
+    Run();
+    for (int n = 0; n < 10; ++n)
+    {
+        EXPECT_EQ(Result(n), expected[n]) << "second run, slot " << n;
+        EXPECT_EQ(g_pSlotThreads[n].get(), threads[n]) << "the same thread wakes up again";
+    }
+}
+
+TEST_F(RunTest, ResumesAtTheFoundPageOnlyForTheSameAddress)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"hats", "red shoes"});
+    Run();
+    ASSERT_EQ(Result(0), "Gefunden auf Seite 5.");
+    ASSERT_EQ(Result(1), "Gefunden auf Seite 3.");
+
+    // Same address: page 5 first, and it holds the domain again.
+    // Changed keyword: from page 1, although slot 1 found page 3 before.
+    const std::size_t before = m_engine->SearchRequests().size();
+    Keywords({"hats", "shoes"});
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 5.");
+    EXPECT_EQ(Result(1), "Gefunden auf Seite 1.");
+    const std::vector<std::string> requests = m_engine->SearchRequests();
+    const std::vector<std::string> secondRun(requests.begin() + static_cast<long>(before), requests.end());
+    std::vector<std::string> hats, shoes;
+    for (const std::string& target : secondRun)
+    {
+        if (target.find("q=hats&") != std::string::npos)
+            hats.push_back(target);
+        if (target.find("q=shoes&") != std::string::npos)
+            shoes.push_back(target);
+    }
+    ASSERT_EQ(hats.size(), 1u) << "one page load for the resumed slot";
+    EXPECT_NE(hats[0].find("&start=40"), std::string::npos);
+    ASSERT_EQ(shoes.size(), 1u);
+    EXPECT_NE(shoes[0].find("&start=0"), std::string::npos);
+}
+
+TEST_F(RunTest, OfflineEverySlotIsNotFoundWithoutARequest)
+{
+    SetOnlineOverride(false);
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"shoes", "boots"});
+    Run();
+    EXPECT_EQ(Result(0), "Nicht gefunden.");
+    EXPECT_EQ(Result(1), "Nicht gefunden.");
+    EXPECT_EQ(m_engine->RequestCount("/search"), 0);
+}
+
+TEST_F(RunTest, StopEndsTheRunAfterTheCurrentPage)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"slow"});
+    PressStart();
+    ASSERT_TRUE(WaitFor([this] { return m_engine->RequestCount("/search") >= 1; }, 60s));
+    PressStart();
+    EXPECT_TRUE(m_dlg->m_bStopRequested);
+    EXPECT_EQ(Text(IDC_START), "Abbruch") << "the text stays while stopping";
+    PressStart(); // pressing again while stopping changes nothing
+    EXPECT_TRUE(m_dlg->m_bRunning);
+    ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 60s));
+    EXPECT_EQ(Result(0), "Nicht gefunden.");
+    EXPECT_LE(m_engine->RequestCount("/search"), 2);
+    EXPECT_FALSE(m_dlg->m_bStopRequested);
+}
+
+TEST_F(RunTest, LanguageSwitchedDuringARunGivesTextsInTheNewLanguage)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(0);
+    Keywords({"slow"});
+    PressStart();
+    ASSERT_TRUE(WaitFor([this] { return m_engine->RequestCount("/search") >= 1; }, 60s));
+    m_dlg->m_chkEnglish->SetValue(true);
+    m_dlg->ApplyLanguage();
+    EXPECT_EQ(Text(IDC_START), "Abbruch") << "the button keeps its text until the run ends";
+    ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 120s));
+    EXPECT_EQ(Result(0), "Not found.");
+}
+
+TEST_F(RunTest, BrowserWindowShowsTheHitAndIsMadeAnewAfterTheUserClosedIt)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"shoes"});
+    Run();
+    ASSERT_EQ(Result(0), "Gefunden auf Seite 1.");
+    wxFrame* browser = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxFrame*>(window); frame != nullptr && frame->IsShown())
+            browser = frame;
+    ASSERT_NE(browser, nullptr) << "the browser window is open on the hit";
+    browser->Close();
+    wxYield();
+
+    Keywords({"hats"});
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 5.");
+}
+
+TEST_F(RunTest, EnterInAKeywordBoxStartsTheRun)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"shoes"});
+    m_dlg->FindWindow(IDC_KEYWORD_FIRST)->SetFocus();
+    wxYield();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return Result(0) == "Gefunden auf Seite 1."; }, 120s));
+}
+
+TEST_F(RunTest, ClosingDuringARunWithAHangingPageEndsQuickly)
+{
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    std::chrono::steady_clock::time_point closed;
+    const int result = RunModal([this, &closed] {
+        Type(IDC_DOMAIN, DOMAIN);
+        Keywords({"hang", "hang more"});
+        PressStart();
+        ASSERT_TRUE(WaitFor([this] { return m_engine->RequestCount("/search") >= 2; }, 60s));
+        closed = std::chrono::steady_clock::now();
+        m_dlg->Close();
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s) << "not the 60 s page time-out";
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(g_pSlotThreads[n], nullptr);
+}
+} // namespace
