@@ -7,3 +7,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export NO_AT_BRIDGE=1
 echo "== browser drivers"
 "$top/tests/support/with-xvfb.sh" "$top/build/bench/browser_bench"
+echo "== whole runs"
+"$top/tests/support/with-xvfb.sh" "$top/build/bench/run_bench"

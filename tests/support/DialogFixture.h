@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -45,7 +46,7 @@ protected:
     {
         delete m_dlg;
         m_dlg = nullptr;
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::filesystem::remove_all(m_dir);
         ::unsetenv("XDG_CONFIG_HOME");
         CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
         SetOnlineOverride(std::nullopt);

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("XDG_CONFIG_HOME");
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        std::filesystem::remove_all(m_dir);
     }
 
     std::string FileText() const

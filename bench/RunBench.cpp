@@ -1,0 +1,119 @@
+// Whole runs of the program's dialog, dispatcher and keyword workers against
+// the local search engine: ten keywords, page limit 10, the domain absent
+// (100 pages) and present on page 5. Run it in an X server, e.g.
+//   tests/support/with-xvfb.sh build/bench/run_bench
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AppEnvironment.h"
+#include "GuiWait.h"
+#include "Online.h"
+#include "PositionApp.h"
+#include "PositionDlg.h"
+#include "ProcessMemory.h"
+#include "Resources.h"
+#include "SearchEngine.h"
+#include "Shell.h"
+
+namespace
+{
+class CBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+SerpTable Table()
+{
+    SerpTable table;
+    for (int n = 1; n <= 10; ++n)
+        table.hits.push_back({"present " + std::to_string(n), 5, n, "http://myshop.example/" + std::to_string(n)});
+    table.totalPages = 30;
+    return table;
+}
+
+// One run; returns its wall time in seconds, or a negative value when it did
+// not end or gave another answer than `expected`.
+double Run(CPositionDlg& dlg, const std::string& word, const std::string& expected)
+{
+    for (int n = 0; n < 10; ++n)
+        static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_KEYWORD_FIRST + n))
+            ->ChangeValue(word + " " + std::to_string(n + 1));
+    const auto start = std::chrono::steady_clock::now();
+    dlg.OnOK();
+    // Waits serving every event, the workers' calls included.
+    const bool ended = WaitServingGui([&] { return !dlg.m_bRunning; }, std::chrono::minutes(10));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ended)
+        return -1;
+    for (int n = 0; n < 10; ++n)
+        if (dlg.FindWindow(IDC_RESULT_FIRST + n)->GetLabel().utf8_string() != expected)
+            return -1;
+    return seconds;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxApp::SetInstance(new CBenchApp);
+    if (!wxEntryStart(argc, argv))
+    {
+        std::fprintf(stderr, "run_bench needs an X display (tests/support/with-xvfb.sh)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    RouteDiagnosticsToStderr();
+
+    CSearchEngine engine(Table());
+    if (!engine.Start())
+        return 1;
+    ::setenv("TREVANO_SEARCH_HOST_DE", engine.HostPort().c_str(), 1);
+    char configDir[] = "/tmp/trevano-bench-XXXXXX";
+    if (::mkdtemp(configDir) == nullptr)
+        return 1;
+    ::setenv("XDG_CONFIG_HOME", configDir, 1);
+    // The dialog refuses to start without its data file.
+    std::ofstream(std::string(configDir) + "/berechnung1.dat") << "data\n";
+    CAppEnvironment::OverrideAppDirForTesting(std::string(configDir));
+    SetOnlineOverride(true);
+    CShellOpenRecorder noBrowser;
+
+    int rc = 0;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        CPeakMemorySampler memory;
+        auto* dlg = new CPositionDlg(nullptr);
+        dlg->Show();
+        dlg->m_editDomain->ChangeValue("myshop.example");
+        dlg->m_comboPages->SetSelection(1); // 10 pages
+        std::printf("10 keywords, page limit 10, local search engine\n");
+        for (int round = 1; round <= 2; ++round)
+        {
+            const double absent = Run(*dlg, "absent", "Nicht gefunden.");
+            const double present = Run(*dlg, "present", "Gefunden auf Seite 5.");
+            std::printf("round %d: domain absent (100 pages): %.2f s; present on page 5 (%s): %.2f s\n", round,
+                        absent, round == 1 ? "50 pages, browsers started first" : "resumed: 10 pages", present);
+            if (absent < 0 || present < 0)
+                rc = 1;
+        }
+        dlg->OnDestroy();
+        std::printf("peak memory with web processes: %.1f MiB\n", memory.PeakKiB() / 1024.0);
+        delete dlg;
+    }
+    engine.Stop();
+    wxEntryCleanup();
+    std::filesystem::remove_all(configDir);
+    return rc;
+}
