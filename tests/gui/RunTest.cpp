@@ -293,6 +293,18 @@ TEST_F(RunTest, ResumesAtTheFoundPageOnlyForTheSameAddress)
     EXPECT_NE(shoes[0].find("&start=0"), std::string::npos);
 }
 
+TEST_F(RunTest, WithoutAPageLimitPageOneIsStillSearched)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(wxNOT_FOUND);
+    Keywords({"shoes", "socks"});
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
+    EXPECT_EQ(Result(1), "Nicht gefunden.");
+    EXPECT_EQ(Offsets("socks"), FirstPages(1));
+}
+
 TEST_F(RunTest, OfflineEverySlotIsNotFoundWithoutARequest)
 {
     SetOnlineOverride(false);
