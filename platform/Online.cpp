@@ -1,6 +1,7 @@
 #include "Online.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -34,8 +35,18 @@ bool HasUpNonLoopbackInterface()
     return found;
 }
 
-constexpr unsigned ROUTE_FLAG_UP = 0x0001;     // RTF_UP
-constexpr unsigned ROUTE_FLAG_REJECT = 0x0200; // RTF_REJECT
+constexpr unsigned long ROUTE_FLAG_UP = 0x0001;     // RTF_UP
+constexpr unsigned long ROUTE_FLAG_REJECT = 0x0200; // RTF_REJECT
+
+// A route that is up, not a reject route, and leads out of this machine.
+bool IsUsableRoute(const std::string& iface, const std::string& flagsHex)
+{
+    char* end = nullptr;
+    const unsigned long flags = std::strtoul(flagsHex.c_str(), &end, 16);
+    if (end == flagsHex.c_str() || *end != '\0')
+        return false;
+    return iface != "lo" && (flags & ROUTE_FLAG_UP) && !(flags & ROUTE_FLAG_REJECT);
+}
 } // namespace
 
 bool HasDefaultRouteV4(const std::string& procNetRoute)
@@ -49,17 +60,7 @@ bool HasDefaultRouteV4(const std::string& procNetRoute)
         std::string iface, dest, gateway, flags, refCnt, use, metric, mask;
         if (!(fields >> iface >> dest >> gateway >> flags >> refCnt >> use >> metric >> mask))
             continue;
-        unsigned flagBits = 0;
-        try
-        {
-            flagBits = static_cast<unsigned>(std::stoul(flags, nullptr, 16));
-        }
-        catch (...)
-        {
-            continue;
-        }
-        if (iface != "lo" && dest == "00000000" && mask == "00000000" && (flagBits & ROUTE_FLAG_UP) &&
-            !(flagBits & ROUTE_FLAG_REJECT))
+        if (dest == "00000000" && mask == "00000000" && IsUsableRoute(iface, flags))
             return true;
     }
     return false;
@@ -76,17 +77,7 @@ bool HasDefaultRouteV6(const std::string& procNetIpv6Route)
         std::string dest, destLen, src, srcLen, nextHop, metric, refCnt, use, flags, iface;
         if (!(fields >> dest >> destLen >> src >> srcLen >> nextHop >> metric >> refCnt >> use >> flags >> iface))
             continue;
-        unsigned flagBits = 0;
-        try
-        {
-            flagBits = static_cast<unsigned>(std::stoul(flags, nullptr, 16));
-        }
-        catch (...)
-        {
-            continue;
-        }
-        if (iface != "lo" && destLen == "00" && dest == std::string(32, '0') && (flagBits & ROUTE_FLAG_UP) &&
-            !(flagBits & ROUTE_FLAG_REJECT))
+        if (destLen == "00" && dest == std::string(32, '0') && IsUsableRoute(iface, flags))
             return true;
     }
     return false;
