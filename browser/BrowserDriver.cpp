@@ -206,13 +206,17 @@ std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) 
     if (!started)
         return std::nullopt;
 
+    const Clock::time_point deadline = Clock::now() + SCRIPT_TIMEOUT;
     std::unique_lock<std::mutex> lock(session->mutex);
-    const bool answered = session->changed.wait_for(lock, SCRIPT_TIMEOUT, [&] {
+    auto settled = [&] {
         return session->scriptResults.count(id) != 0 || session->gone || session->load == Load::Crashed ||
                QuitRequested();
-    });
+    };
+    // In slices, so that the quit flag, which nobody signals here, is seen.
+    while (!settled() && Clock::now() < deadline)
+        session->changed.wait_for(lock, POLL_INTERVAL);
     auto it = session->scriptResults.find(id);
-    if (!answered || it == session->scriptResults.end())
+    if (it == session->scriptResults.end())
         return std::nullopt;
     CBrowserSession::CScriptResult result = std::move(it->second);
     session->scriptResults.erase(it);
