@@ -4,6 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
+cmake --build "$top/build" -j2 --target browser_bench run_bench
 export NO_AT_BRIDGE=1
 echo "== browser drivers"
 "$top/tests/support/with-xvfb.sh" "$top/build/bench/browser_bench"
