@@ -29,7 +29,7 @@ std::string ExecutableName()
 std::string ConfigHome()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores relative paths here.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (xdg != nullptr && xdg[0] == '/')
         return xdg;
     const char* home = std::getenv("HOME");
