@@ -3,7 +3,6 @@
 #include <future>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,11 +82,19 @@ struct Links
 
 Links LinksOf(const std::string& html)
 {
-    static const std::regex ANCHOR(R"re(<a\s[^>]*href="([^"]*)")re");
+    // The engine writes its anchors as <a href="..."> or <a ... href="...">.
     Links links;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), ANCHOR); it != std::sregex_iterator(); ++it)
+    for (std::size_t at = html.find("<a "); at != std::string::npos; at = html.find("<a ", at + 1))
     {
-        const std::string href = HtmlUnescape((*it)[1].str());
+        const std::size_t end = html.find('>', at);
+        const std::size_t attr = html.find("href=\"", at);
+        if (end == std::string::npos || attr == std::string::npos || attr > end)
+            continue;
+        const std::size_t valueStart = attr + 6;
+        const std::size_t valueEnd = html.find('"', valueStart);
+        if (valueEnd == std::string::npos || valueEnd > end)
+            continue;
+        const std::string href = HtmlUnescape(html.substr(valueStart, valueEnd - valueStart));
         (href.find("&start=") != std::string::npos ? links.pages : links.results).push_back(href);
     }
     return links;
