@@ -59,9 +59,15 @@ bool CDibImageBase::UpdateSizes()
     // In 64 bits, so that no size wraps; a size past the 32-bit fields (and
     // int) of the header is no image.
     const std::uint64_t stride = Stride(m_nWidth, m_nBitCount);
-    const std::uint64_t height = m_nHeight < 0 ? 0 : static_cast<std::uint64_t>(m_nHeight);
+    // A negative width or height (a top-down bitmap) has no block size.
+    if (m_nWidth < 0 || m_nHeight < 0 || m_nColors < 0)
+    {
+        m_nImageSize = m_nPaletteSize = m_nBlockSize = 0;
+        return false;
+    }
+    const std::uint64_t height = static_cast<std::uint64_t>(m_nHeight);
     const std::uint64_t image = stride * height;
-    const std::uint64_t palette = 4 * static_cast<std::uint64_t>(m_nColors < 0 ? 0 : m_nColors);
+    const std::uint64_t palette = 4 * static_cast<std::uint64_t>(m_nColors);
     const std::uint64_t block = 40 + palette + image + (m_bHasMasks ? 12 : 0);
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     if ((stride == 0 && m_nWidth > 0 && m_nBitCount > 0) || image > limit || block > limit)
@@ -138,4 +144,62 @@ CDibImage::CDibImage(HGLOBAL block)
 {
     Reset();
     Attach(block);
+}
+
+int CDibImageBase::LoadFile(const char* path)
+{
+    Release();
+    Reset();
+    CFile file;
+    if (!file.Open(path, CFile::Mode::Read))
+        return DIB_OPEN_FAILED;
+    const int result = ReadHeader(file, nullptr);
+    if (result != DIB_OK)
+        return result;
+    return ReadBody(file);
+}
+
+int CDibImageBase::Load(CFile& file, const char* options)
+{
+    Release();
+    const int result = ReadHeader(file, options);
+    if (result != DIB_OK)
+        return result;
+    return ReadBody(file);
+}
+
+int CDibImageBase::ReadBody(CFile& file)
+{
+    // Zeroed, so that pixels that decoding does not reach are never left
+    // uninitialised; a size the header could not give is no block.
+    HGLOBAL block = m_nBlockSize > 0 ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<std::size_t>(m_nBlockSize))
+                                     : nullptr;
+    auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
+    if (base == nullptr)
+    {
+        if (block != nullptr)
+            GlobalFree(block);
+        return DIB_NO_MEMORY;
+    }
+    m_hBlock = block;
+    m_pInfo = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    std::uint8_t* palette = base + 40;
+    if (m_bHasMasks)
+    {
+        m_pMasks = reinterpret_cast<std::uint32_t*>(base + 40);
+        palette = base + 52;
+    }
+    FillInfoHeader(m_pInfo);
+    m_pPalette = m_nColors > 0 ? reinterpret_cast<RGBQUAD*>(palette) : nullptr;
+    m_pBits = palette + m_nPaletteSize;
+
+    if (m_bHasMasks)
+        file.Read(m_pMasks, 12);
+    if (ColorsForBitCount(m_nBitCount) != 0)
+    {
+        const int result = ReadPalette(file, reinterpret_cast<RGBQUAD*>(palette));
+        if (result != DIB_OK)
+            return result;
+    }
+    return ReadBits(file, m_pBits);
 }

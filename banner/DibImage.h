@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "File.h"
 #include "GlobalBlock.h"
 
 #pragma pack(push, 1)
@@ -40,6 +41,23 @@ constexpr std::uint32_t BI_BITFIELDS = 3;
 // 75 dots per inch, the resolution written where none is known.
 constexpr std::int32_t DEFAULT_PELS_PER_METER = 2953;
 
+// Result codes of loading and saving.
+enum : int
+{
+    DIB_OK = 0,
+    DIB_NO_MEMORY = 1,
+    DIB_NOT_A_BITMAP = 5,
+    DIB_EMPTY_SIZE = 6,
+    DIB_SHORT_PIXEL_DATA = 7,
+    DIB_OPEN_FAILED = 8,
+    DIB_WRITE_FAILED = 9,
+    DIB_NO_BLOCK = 10,
+    DIB_BAD_PLANES = 12,
+    DIB_BAD_BIT_COUNT = 13,
+    DIB_BAD_COMPRESSION = 15,
+    DIB_NO_SUCH_INDEX = 16,
+};
+
 // Owns one block and describes it. The block stays locked, and the pointers
 // stay valid, for as long as the image holds it.
 class CDibImageBase
@@ -47,6 +65,17 @@ class CDibImageBase
 public:
     CDibImageBase() { Reset(); }
     virtual ~CDibImageBase() { Release(); }
+
+    // Format hooks: the header (sizes, colours), the palette, the pixel rows,
+    // and writing a block out. They return the result codes above.
+    virtual int ReadHeader(CFile& file, const char* options) = 0;
+    virtual int ReadPalette(CFile& file, RGBQUAD* palette) = 0;
+    virtual int ReadBits(CFile& file, std::uint8_t* bits) = 0;
+    virtual int Save(CFile& file, HGLOBAL block) = 0;
+    // Reads an image from a file the caller opened and keeps open.
+    virtual int Load(CFile& file, const char* options);
+    // Opens, reads and closes the file.
+    virtual int LoadFile(const char* path);
 
     CDibImageBase(const CDibImageBase&) = delete;
     CDibImageBase& operator=(const CDibImageBase&) = delete;
@@ -83,12 +112,38 @@ public:
     std::uint8_t* m_pBits;
     RGBQUAD* m_pPalette;
     HGLOBAL m_hBlock;
+
+private:
+    // Steps shared by Load and LoadFile once the header has been read.
+    int ReadBody(CFile& file);
 };
 
+// A DIB image that reads and writes BMP files: Windows and OS/2 headers,
+// OS/2 bitmap arrays, RLE8 and RLE4 pixel data.
 class CDibImage : public CDibImageBase
 {
 public:
     CDibImage() = default;
     // Reset, then Attach of `block`.
     explicit CDibImage(HGLOBAL block);
+
+    // Options: "inv" swaps the two colours of a 1-bit palette, "invb"
+    // complements every pixel byte, "index=N" picks member N of a bitmap
+    // array; words are separated by blanks, tabs or commas.
+    int ReadHeader(CFile& file, const char* options) override;
+    int ReadPalette(CFile& file, RGBQUAD* palette) override;
+    int ReadBits(CFile& file, std::uint8_t* bits) override;
+    // Writes `block` as a BMP file: the 14-byte file header, then the block.
+    int Save(CFile& file, HGLOBAL block) override;
+
+    int m_nFileHeaderPos = 0;
+    int m_nBitsPos = 0;
+    int m_nCompression = 0;
+    int m_bInvertPalette = 0;
+    int m_bInvertBits = 0;
+    std::uint16_t m_wFormat = 1;
+
+private:
+    void DecodeRle8(CFile& file, std::uint8_t* bits);
+    void DecodeRle4(CFile& file, std::uint8_t* bits);
 };
