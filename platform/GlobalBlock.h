@@ -36,7 +36,7 @@ constexpr unsigned GMEM_ZEROINIT = 0x0040;
 
 // No block is larger than this: sizes read from files must never ask for
 // unbounded memory.
-constexpr std::size_t GLOBAL_BLOCK_MAX = std::size_t(1) << 30;
+constexpr std::size_t GLOBAL_BLOCK_MAX = std::size_t(1) << 28;
 
 // A new block of `bytes` bytes (zeroed with GMEM_ZEROINIT); null when it
 // cannot be had, when `bytes` is 0 or larger than GLOBAL_BLOCK_MAX.

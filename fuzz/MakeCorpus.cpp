@@ -1,0 +1,85 @@
+// Writes the seed corpus of the fuzz targets with the tests' own fixture
+// builders: a few valid BMP and JPEG files of every kind the readers know.
+//   make_corpus DIR    (writes DIR/bmp/* and DIR/jpeg/*)
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "BmpFixtures.h"
+#include "DibImage.h"
+#include "JpegFixtures.h"
+
+namespace
+{
+void Put(const std::string& path, const std::string& bytes, char optionsByte = 0)
+{
+    std::ofstream(path, std::ios::binary) << optionsByte << bytes;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::string dir = argv[1];
+    std::filesystem::create_directories(dir + "/bmp");
+    std::filesystem::create_directories(dir + "/jpeg");
+
+    BmpSpec s24;
+    s24.width = 3;
+    s24.height = 2;
+    s24.pixels = std::string(24, '\x40');
+    Put(dir + "/bmp/24bit", MakeBmp(s24));
+
+    BmpSpec s1;
+    s1.bitCount = 1;
+    s1.width = 9;
+    s1.height = 2;
+    s1.palette = {0, 0xFFFFFF};
+    s1.pixels = std::string(8, '\x5A');
+    Put(dir + "/bmp/1bit-inv", MakeBmp(s1), 1);
+
+    BmpSpec core = s1;
+    core.headerSize = 12;
+    Put(dir + "/bmp/core", MakeBmp(core));
+
+    BmpSpec rle8;
+    rle8.bitCount = 8;
+    rle8.compression = 1;
+    rle8.width = 6;
+    rle8.height = 3;
+    rle8.palette.assign(256, 0x102030);
+    rle8.pixels = std::string("\x03\x07\x00\x03\x01\x02\x03\x00\x00\x00\x00\x02\x02\x00\x01\x09\x00\x01", 18);
+    Put(dir + "/bmp/rle8", MakeBmp(rle8));
+
+    BmpSpec rle4 = rle8;
+    rle4.bitCount = 4;
+    rle4.compression = 2;
+    rle4.palette.assign(16, 0x405060);
+    rle4.pixels = std::string("\x05\xAB\x00\x00\x00\x03\x12\x30\x00\x01", 10);
+    Put(dir + "/bmp/rle4", MakeBmp(rle4));
+
+    BmpSpec masks;
+    masks.headerSize = 108;
+    masks.bitCount = 16;
+    masks.compression = BI_BITFIELDS;
+    masks.masks = {0xF800, 0x07E0, 0x001F};
+    masks.pixels = std::string(8, '\x33');
+    Put(dir + "/bmp/v4-masks", MakeBmp(masks));
+
+    for (const auto& entry : {std::pair<const char*, JpegKind>{"grey", JpegKind::Grey}, {"colour", JpegKind::Colour},
+                              {"progressive", JpegKind::Progressive}, {"cmyk", JpegKind::Cmyk}})
+    {
+        const char* name = entry.first;
+        const JpegKind kind = entry.second;
+        WriteJpeg(dir + "/jpeg/" + name, 17, 9, kind, [kind](int x, int y) -> std::vector<JSAMPLE> {
+            const JSAMPLE v = static_cast<JSAMPLE>(x * 13 + y * 7);
+            if (kind == JpegKind::Grey)
+                return {v};
+            if (kind == JpegKind::Cmyk)
+                return {v, 0, 255, 30};
+            return {v, static_cast<JSAMPLE>(255 - v), 40};
+        });
+    }
+    return 0;
+}
