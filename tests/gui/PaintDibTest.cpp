@@ -1,5 +1,9 @@
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -84,4 +88,73 @@ TEST(PaintDibFailureTest, NullDcOrEmptyImage)
     EXPECT_FALSE(PaintDibImage(&dc, wxRect(0, 0, 4, 4), wxRect(0, 0, 2, 2), &empty));
     EXPECT_FALSE(PaintDibImage(&dc, wxRect(0, 0, 4, 4), wxRect(0, 0, 3, 3), &image)) << "source outside the image";
 }
+} // namespace
+
+namespace
+{
+// One pixel row of 2 pixels, stored as `row`, read back as two colours.
+struct ConvertCase
+{
+    const char* what;
+    int bitCount;
+    std::uint32_t compression;
+    std::vector<std::uint32_t> masks;
+    std::vector<RGBQUAD> palette;
+    std::string row;
+    wxColour first, second;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class DibToImageTest : public ::testing::TestWithParam<ConvertCase>
+{
+};
+
+TEST_P(DibToImageTest, ConvertsEveryBitCount)
+{
+    const ConvertCase& c = GetParam();
+    const std::size_t header = 40 + c.masks.size() * 4 + c.palette.size() * 4;
+    const std::uint32_t stride = CDibImageBase::Stride(2, c.bitCount);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, header + stride);
+    auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 2;
+    h.biHeight = 1;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<std::uint16_t>(c.bitCount);
+    h.biCompression = c.compression;
+    h.biClrUsed = static_cast<std::uint32_t>(c.palette.size());
+    std::memcpy(base, &h, sizeof h);
+    std::memcpy(base + 40, c.masks.data(), c.masks.size() * 4);
+    std::memcpy(base + 40 + c.masks.size() * 4, c.palette.data(), c.palette.size() * 4);
+    std::memcpy(base + header, c.row.data(), std::min<std::size_t>(c.row.size(), stride));
+    GlobalUnlock(block);
+
+    CDibImage image(block);
+    const wxImage out = DibToImage(image);
+    ASSERT_TRUE(out.IsOk()) << c.what;
+    EXPECT_EQ(wxColour(out.GetRed(0, 0), out.GetGreen(0, 0), out.GetBlue(0, 0)), c.first) << c.what;
+    EXPECT_EQ(wxColour(out.GetRed(1, 0), out.GetGreen(1, 0), out.GetBlue(1, 0)), c.second) << c.what;
+}
+
+const RGBQUAD RED_Q{0, 0, 255, 0};
+const RGBQUAD BLUE_Q{255, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    BitCounts, DibToImageTest,
+    ::testing::Values(
+        ConvertCase{"1 bit", 1, BI_RGB, {}, {RED_Q, BLUE_Q}, std::string("\x40\0\0\0", 4), *wxRED, *wxBLUE},
+        ConvertCase{"4 bits", 4, BI_RGB, {}, {RED_Q, BLUE_Q}, std::string("\x10\0\0\0", 4), *wxBLUE, *wxRED},
+        ConvertCase{"16 bits 5-5-5", 16, BI_RGB, {}, {}, std::string("\x00\x7C\x1F\x00", 4), *wxRED, *wxBLUE},
+        ConvertCase{"16 bits 5-6-5 masks", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {},
+                    std::string("\xE0\x07\x00\xF8", 4), *wxGREEN, *wxRED},
+        ConvertCase{"32 bits", 32, BI_RGB, {}, {}, std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8), *wxRED,
+                    *wxBLUE},
+        ConvertCase{"32 bits masks", 32, BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000}, {},
+                    std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00", 8), *wxRED, *wxGREEN}),
+    [](const ::testing::TestParamInfo<ConvertCase>& info) { return "Case" + std::to_string(info.index); });
 } // namespace
