@@ -47,7 +47,7 @@ struct BmpSpec
 };
 
 // A whole BMP file ("BM" file header, info or core header, masks, palette,
-// pixels) as the spec describes it.
+// pixels), laid out as a BMP file is.
 inline std::string MakeBmp(const BmpSpec& s)
 {
     const bool core = s.headerSize == 12;
