@@ -79,14 +79,14 @@ int main()
         std::printf("djpeg -bmp:    not available (package libjpeg-turbo-progs)\n");
 
     // A 24-bit BMP and an RLE8 BMP of the same size.
-    BmpSpec plain;
+    BmpLayout plain;
     plain.width = WIDTH;
     plain.height = HEIGHT;
     plain.pixels = std::string(static_cast<std::size_t>((WIDTH * 3 + 3) / 4 * 4) * HEIGHT, '\x5A');
     const std::string plainPath = dir + "/plain.bmp";
     std::ofstream(plainPath, std::ios::binary) << MakeBmp(plain);
 
-    BmpSpec rle;
+    BmpLayout rle;
     rle.width = WIDTH;
     rle.height = HEIGHT;
     rle.bitCount = 8;

@@ -25,13 +25,13 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir + "/bmp");
     std::filesystem::create_directories(dir + "/jpeg");
 
-    BmpSpec s24;
+    BmpLayout s24;
     s24.width = 3;
     s24.height = 2;
     s24.pixels = std::string(24, '\x40');
     Put(dir + "/bmp/24bit", MakeBmp(s24));
 
-    BmpSpec s1;
+    BmpLayout s1;
     s1.bitCount = 1;
     s1.width = 9;
     s1.height = 2;
@@ -39,11 +39,11 @@ int main(int argc, char** argv)
     s1.pixels = std::string(8, '\x5A');
     Put(dir + "/bmp/1bit-inv", MakeBmp(s1), 1);
 
-    BmpSpec core = s1;
+    BmpLayout core = s1;
     core.headerSize = 12;
     Put(dir + "/bmp/core", MakeBmp(core));
 
-    BmpSpec rle8;
+    BmpLayout rle8;
     rle8.bitCount = 8;
     rle8.compression = 1;
     rle8.width = 6;
@@ -52,14 +52,14 @@ int main(int argc, char** argv)
     rle8.pixels = std::string("\x03\x07\x00\x03\x01\x02\x03\x00\x00\x00\x00\x02\x02\x00\x01\x09\x00\x01", 18);
     Put(dir + "/bmp/rle8", MakeBmp(rle8));
 
-    BmpSpec rle4 = rle8;
+    BmpLayout rle4 = rle8;
     rle4.bitCount = 4;
     rle4.compression = 2;
     rle4.palette.assign(16, 0x405060);
     rle4.pixels = std::string("\x05\xAB\x00\x00\x00\x03\x12\x30\x00\x01", 10);
     Put(dir + "/bmp/rle4", MakeBmp(rle4));
 
-    BmpSpec masks;
+    BmpLayout masks;
     masks.headerSize = 108;
     masks.bitCount = 16;
     masks.compression = BI_BITFIELDS;

@@ -32,7 +32,7 @@ private:
     std::string m_bytes;
 };
 
-struct BmpSpec
+struct BmpLayout
 {
     std::uint32_t headerSize = 40;
     std::int32_t width = 2;
@@ -48,7 +48,7 @@ struct BmpSpec
 
 // A whole BMP file ("BM" file header, info or core header, masks, palette,
 // pixels), laid out as a BMP file is.
-inline std::string MakeBmp(const BmpSpec& s)
+inline std::string MakeBmp(const BmpLayout& s)
 {
     const bool core = s.headerSize == 12;
     const std::size_t paletteBytes = s.palette.size() * (core ? 3 : 4);

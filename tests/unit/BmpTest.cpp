@@ -64,14 +64,14 @@ void PrintTo(const CodeCase& c, std::ostream* os)
     *os << c.what;
 }
 
-BmpSpec Spec24()
+BmpLayout Layout24()
 {
-    BmpSpec s;
+    BmpLayout s;
     s.pixels = Pixels24(2, 2, 0x40);
     return s;
 }
 
-std::string With(BmpSpec s, void (*change)(BmpSpec&))
+std::string With(BmpLayout s, void (*change)(BmpLayout&))
 {
     change(s);
     return MakeBmp(s);
@@ -90,31 +90,31 @@ TEST_P(BmpCodeTest, LoadFileGivesTheCode)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmpCodeTest,
     ::testing::Values(
-        CodeCase{"24 bits", MakeBmp(Spec24()), DIB_OK},
-        CodeCase{"not BM", "XX" + MakeBmp(Spec24()).substr(2), DIB_NOT_A_BITMAP},
+        CodeCase{"24 bits", MakeBmp(Layout24()), DIB_OK},
+        CodeCase{"not BM", "XX" + MakeBmp(Layout24()).substr(2), DIB_NOT_A_BITMAP},
         CodeCase{"empty file", "", DIB_NOT_A_BITMAP},
-        CodeCase{"width 0", With(Spec24(), [](BmpSpec& s) { s.width = 0; }), DIB_EMPTY_SIZE},
-        CodeCase{"height 0, core header", With(Spec24(), [](BmpSpec& s) { s.headerSize = 12; s.height = 0; }),
+        CodeCase{"width 0", With(Layout24(), [](BmpLayout& s) { s.width = 0; }), DIB_EMPTY_SIZE},
+        CodeCase{"height 0, core header", With(Layout24(), [](BmpLayout& s) { s.headerSize = 12; s.height = 0; }),
                  DIB_EMPTY_SIZE},
-        CodeCase{"two planes", With(Spec24(), [](BmpSpec& s) { s.planes = 2; }), DIB_BAD_PLANES},
-        CodeCase{"3 bits", With(Spec24(), [](BmpSpec& s) { s.bitCount = 3; }), DIB_BAD_BIT_COUNT},
-        CodeCase{"16 bits in a core header", With(Spec24(), [](BmpSpec& s) { s.headerSize = 12; s.bitCount = 16; }),
+        CodeCase{"two planes", With(Layout24(), [](BmpLayout& s) { s.planes = 2; }), DIB_BAD_PLANES},
+        CodeCase{"3 bits", With(Layout24(), [](BmpLayout& s) { s.bitCount = 3; }), DIB_BAD_BIT_COUNT},
+        CodeCase{"16 bits in a core header", With(Layout24(), [](BmpLayout& s) { s.headerSize = 12; s.bitCount = 16; }),
                  DIB_BAD_BIT_COUNT},
-        CodeCase{"compression 4", With(Spec24(), [](BmpSpec& s) { s.compression = 4; }), DIB_BAD_COMPRESSION},
-        CodeCase{"pixels cut short", With(Spec24(), [](BmpSpec& s) { s.pixels.resize(10); }), DIB_SHORT_PIXEL_DATA},
+        CodeCase{"compression 4", With(Layout24(), [](BmpLayout& s) { s.compression = 4; }), DIB_BAD_COMPRESSION},
+        CodeCase{"pixels cut short", With(Layout24(), [](BmpLayout& s) { s.pixels.resize(10); }), DIB_SHORT_PIXEL_DATA},
         CodeCase{"core header, pixels cut short",
-                 With(Spec24(), [](BmpSpec& s) { s.headerSize = 12; s.pixels.resize(10); }), DIB_OK},
-        CodeCase{"header size 44", With(Spec24(), [](BmpSpec& s) { s.headerSize = 44; }), DIB_OK},
-        CodeCase{"header size 64 (OS/2 2.x)", With(Spec24(), [](BmpSpec& s) { s.headerSize = 64; }), DIB_OK},
-        CodeCase{"header size 108 (V4)", With(Spec24(), [](BmpSpec& s) { s.headerSize = 108; }), DIB_OK},
-        CodeCase{"header size 124 (V5)", With(Spec24(), [](BmpSpec& s) { s.headerSize = 124; }), DIB_OK},
-        CodeCase{"unknown header size", With(Spec24(), [](BmpSpec& s) { s.headerSize = 100; }), DIB_NOT_A_BITMAP},
-        CodeCase{"top-down (negative height)", With(Spec24(), [](BmpSpec& s) { s.height = -2; }), DIB_NO_MEMORY},
+                 With(Layout24(), [](BmpLayout& s) { s.headerSize = 12; s.pixels.resize(10); }), DIB_OK},
+        CodeCase{"header size 44", With(Layout24(), [](BmpLayout& s) { s.headerSize = 44; }), DIB_OK},
+        CodeCase{"header size 64 (OS/2 2.x)", With(Layout24(), [](BmpLayout& s) { s.headerSize = 64; }), DIB_OK},
+        CodeCase{"header size 108 (V4)", With(Layout24(), [](BmpLayout& s) { s.headerSize = 108; }), DIB_OK},
+        CodeCase{"header size 124 (V5)", With(Layout24(), [](BmpLayout& s) { s.headerSize = 124; }), DIB_OK},
+        CodeCase{"unknown header size", With(Layout24(), [](BmpLayout& s) { s.headerSize = 100; }), DIB_NOT_A_BITMAP},
+        CodeCase{"top-down (negative height)", With(Layout24(), [](BmpLayout& s) { s.height = -2; }), DIB_NO_MEMORY},
         CodeCase{"size past 32 bits",
-                 With(Spec24(), [](BmpSpec& s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; s.bitCount = 32; }),
+                 With(Layout24(), [](BmpLayout& s) { s.width = 0x7FFFFFFF; s.height = 0x7FFFFFFF; s.bitCount = 32; }),
                  DIB_NO_MEMORY},
         CodeCase{"block larger than any allowed",
-                 With(Spec24(), [](BmpSpec& s) { s.width = 30000; s.height = 30000; }), DIB_NO_MEMORY}),
+                 With(Layout24(), [](BmpLayout& s) { s.width = 30000; s.height = 30000; }), DIB_NO_MEMORY}),
     [](const ::testing::TestParamInfo<CodeCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(BmpFileTest, MissingFileGives8)
@@ -128,7 +128,7 @@ TEST_F(BmpFileTest, MissingFileGives8)
 
 TEST_F(BmpFileTest, TwentyFourBitsLoadAsStored)
 {
-    BmpSpec s = Spec24();
+    BmpLayout s = Layout24();
     s.pixels = std::string("\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0A\x0B\x0C\0\0", 16);
     CDibImage image;
     ASSERT_EQ(image.LoadFile(Write(MakeBmp(s)).c_str()), DIB_OK);
@@ -141,7 +141,7 @@ TEST_F(BmpFileTest, TwentyFourBitsLoadAsStored)
 
 TEST_F(BmpFileTest, CoreHeaderPaletteEntriesAreWidened)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 12;
     s.bitCount = 1;
     s.width = 8;
@@ -177,7 +177,7 @@ class BmpOptionTest : public ::testing::TestWithParam<OptionCase>
 
 TEST_P(BmpOptionTest, InvertPaletteAndBits)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.bitCount = 1;
     s.width = 8;
     s.height = 1;
@@ -203,7 +203,7 @@ TEST(BmpHeaderTest, SixteenByteHeaderColours)
 {
     for (auto [bits, colors] : {std::pair<int, int>{24, 0}, {8, 256}})
     {
-        BmpSpec s;
+        BmpLayout s;
         s.headerSize = 16;
         s.bitCount = static_cast<std::uint16_t>(bits);
         s.palette.assign(static_cast<std::size_t>(colors), 0x010203);
@@ -217,7 +217,7 @@ TEST(BmpHeaderTest, SixteenByteHeaderColours)
 
 TEST(BmpHeaderTest, V4HeaderWithMasksReadsTheMasksFromTheHeader)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 108;
     s.bitCount = 32;
     s.compression = BI_BITFIELDS;
@@ -239,7 +239,7 @@ std::string BitmapArray(int members)
     std::vector<std::string> bmps;
     for (int i = 0; i < members; ++i)
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 1;
         s.height = 1;
         s.pixels = std::string(4, static_cast<char>(0x10 * (i + 1)));
@@ -283,9 +283,9 @@ TEST(BmpArrayTest, IndexPicksTheMember)
 
 // ---------------------------------------------------------------- RLE
 
-BmpSpec Rle(int compression, int bitCount, int width, int height, const std::string& data)
+BmpLayout Rle(int compression, int bitCount, int width, int height, const std::string& data)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.bitCount = static_cast<std::uint16_t>(bitCount);
     s.compression = static_cast<std::uint32_t>(compression);
     s.width = width;
