@@ -129,8 +129,10 @@ TEST_P(DibToImageTest, ConvertsEveryBitCount)
     h.biCompression = c.compression;
     h.biClrUsed = static_cast<std::uint32_t>(c.palette.size());
     std::memcpy(base, &h, sizeof h);
-    std::memcpy(base + 40, c.masks.data(), c.masks.size() * 4);
-    std::memcpy(base + 40 + c.masks.size() * 4, c.palette.data(), c.palette.size() * 4);
+    if (!c.masks.empty())
+        std::memcpy(base + 40, c.masks.data(), c.masks.size() * 4);
+    if (!c.palette.empty())
+        std::memcpy(base + 40 + c.masks.size() * 4, c.palette.data(), c.palette.size() * 4);
     std::memcpy(base + header, c.row.data(), std::min<std::size_t>(c.row.size(), stride));
     GlobalUnlock(block);
 
