@@ -12,6 +12,7 @@
 #include "DibImage.h"
 #include "JpegFixtures.h"
 #include "JpegReader.h"
+#include "TempDirTest.h"
 
 namespace
 {
@@ -29,16 +30,9 @@ int LoadFromMemory(CDibImage& image, const std::string& bytes, const char* optio
     return image.Load(file, options);
 }
 
-class BmpFileTest : public ::testing::Test
+class BmpFileTest : public CTempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/trevano-bmp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string Write(const std::string& bytes, const std::string& name = "x.bmp")
     {
@@ -46,8 +40,6 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-
-    std::string m_dir;
 };
 
 // ---------------------------------------------------------------- codes

@@ -11,19 +11,13 @@
 #include "DibImage.h"
 #include "JpegFixtures.h"
 #include "JpegReader.h"
+#include "TempDirTest.h"
 
 namespace
 {
-class ImageTest : public ::testing::Test
+class ImageTest : public CTempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/trevano-image-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
@@ -41,8 +35,6 @@ protected:
         }));
         return path;
     }
-
-    std::string m_dir;
 };
 
 BITMAPINFOHEADER HeaderOf(HGLOBAL block)
