@@ -13,6 +13,8 @@
 #include <wx/frame.h>
 #include <wx/toplevel.h>
 
+#include <gtk/gtk.h>
+
 #include "BrowserDriver.h"
 #include "BrowserSession.h"
 #include "GuiCall.h"
@@ -32,6 +34,23 @@ public:
     {
         auto session = driver.m_pBrowser;
         return session && CallOnGuiThread([&] { return session->frame != nullptr && session->frame->IsShown(); });
+    }
+    // Waits until GTK has mapped a shown window: wx marks a window shown
+    // again when a map that was still queued arrives after a hide.
+    static bool WaitUntilMapped(CBrowserDriver& driver, std::chrono::milliseconds timeout)
+    {
+        auto session = driver.m_pBrowser;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            // Each call lets the GUI thread go round its loop once more.
+            if (CallOnGuiThread([&] {
+                    return session->frame != nullptr &&
+                           gtk_widget_get_mapped(static_cast<GtkWidget*>(session->frame->GetHandle()));
+                }))
+                return true;
+        }
+        return false;
     }
     // What the close box of the window does.
     static void CloseWindowAsUser(CBrowserDriver& driver)
@@ -296,6 +315,7 @@ TEST_F(BrowserDriverTest, AWindowClosedByTheUserIsMadeAnew)
         EXPECT_EQ(driver.GetCount(), 3);
         EXPECT_TRUE(driver.SetVisible(true));
         EXPECT_TRUE(Access::IsShown(driver));
+        EXPECT_TRUE(Access::WaitUntilMapped(driver, 10s));
         EXPECT_TRUE(driver.SetVisible(false));
         EXPECT_FALSE(Access::IsShown(driver));
     });
