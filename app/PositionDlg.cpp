@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -17,13 +20,18 @@
 #include "AboutDlg.h"
 #include "AppEnvironment.h"
 #include "AppIcon.h"
+#include "Banner.h"
+#include "BannerStatic.h"
+#include "DibImage.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
+#include "JpegReader.h"
 #include "MessageBox.h"
 #include "Online.h"
 #include "Resources.h"
 #include "SearchState.h"
 #include "Shell.h"
+#include "ToolTipCtrl.h"
 #include "trevano_config.h"
 
 CPositionDlg* g_pMainDlg = nullptr;
@@ -58,6 +66,7 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, U8(DIALOG_TITLE), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX)
     , m_hIcon(LoadAppIcon())
+    , m_timerBanner(this, BANNER_TIMER_ID)
 {
     g_pMainDlg = this;
 
@@ -78,6 +87,19 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_MENU, &CPositionDlg::OnMenuCommand, this, IDM_ABOUTBOX, IDM_ABOUTBOX + 15);
     Bind(wxEVT_PAINT, &CPositionDlg::OnPaint, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPositionDlg::OnCloseWindow, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        OnMouseMove(0, event.GetPosition());
+        event.Skip();
+    });
+    Bind(wxEVT_SET_CURSOR, [this](wxSetCursorEvent& event) {
+        if (!OnSetCursor(event))
+            event.Skip();
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        OnLButtonDown(0, event.GetPosition());
+        event.Skip();
+    });
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyLanguage(); }, IDC_ENGLISH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_START);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
@@ -153,7 +175,8 @@ void CPositionDlg::CreateControls()
                "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen).");
     staticText(IDC_LABEL_HOMEPAGE, DialogUnitsToPixels(297, 284, 84, 8), "Bitte besuchen Sie unsere Hompage:");
     staticText(wxID_ANY, DialogUnitsToPixels(97, 284, 84, 8), MAKER_NOTICE);
-    m_banner = staticText(IDC_BANNER, DialogUnitsToPixels(7, 7, 71, 342), "Static");
+    const wxRect rcBanner = DialogUnitsToPixels(7, 7, 71, 342);
+    m_banner = new CBannerStatic(this, IDC_BANNER, "Static", rcBanner.GetPosition(), rcBanner.GetSize());
 }
 
 void CPositionDlg::OnInitDialogEvent(wxInitDialogEvent&)
@@ -195,11 +218,90 @@ bool CPositionDlg::OnInitDialog()
 
     // Step 9.
     CentreOnScreen();
-    // Steps 10 to 15: the banner picture, its tooltip and the rotation.
+    // Steps 10 to 15.
+    InitBanner();
 
     // Step 16: the first control takes the focus.
     m_editDomain->SetFocus();
     return true;
+}
+
+void CPositionDlg::InitBanner()
+{
+    // 10. The banner's own size, in pixels, at its place.
+    m_banner->SetSize(wxSize(83, 554));
+    // 11. Its rectangle in client coordinates, for the cursor and the click.
+    m_rcBanner = m_banner->GetRect();
+    // 12. The rotation draws from the C library's generator.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // 13. The start-up picture; none when it is missing or does not decode.
+    char path[4096];
+    std::snprintf(path, sizeof path, START_PICTURE_FORMAT, CAppEnvironment().m_szAppDir.c_str(),
+                  START_PICTURE_NUMBER);
+    m_banner->SetImage(nullptr);
+    if (HGLOBAL block = JpegFileToDib(path))
+        m_banner->SetImage(new CDibImage(block));
+    m_banner->Refresh(true);
+    // 14. The tooltip over the banner.
+    m_pToolTip = std::make_unique<CToolTipCtrl>();
+    m_pToolTip->AddTool(this, BANNER_START_TOOLTIP, m_rcBanner, BANNER_TOOL_ID);
+    m_pToolTip->SetToolRect(this, BANNER_TOOL_ID, m_rcBanner);
+    m_pToolTip->Activate(true);
+    // 15. The banner list and its rotation.
+    LoadBannerList(this);
+}
+
+void CPositionDlg::SetTimer(int nIDEvent, long nElapse)
+{
+    if (nIDEvent == BANNER_TIMER_ID)
+        m_timerBanner.Start(static_cast<int>(nElapse));
+}
+
+void CPositionDlg::KillTimer(int nIDEvent)
+{
+    if (nIDEvent == BANNER_TIMER_ID)
+        m_timerBanner.Stop();
+}
+
+bool CPositionDlg::IsTimerSet(int nIDEvent) const
+{
+    return nIDEvent == BANNER_TIMER_ID && m_timerBanner.IsRunning();
+}
+
+long CPositionDlg::GetTimerInterval(int nIDEvent) const
+{
+    return nIDEvent == BANNER_TIMER_ID ? m_timerBanner.GetInterval() : 0;
+}
+
+void CPositionDlg::OnTimer(int nIDEvent)
+{
+    // Stopped first, so that ticks never pile up while a rotation runs.
+    KillTimer(nIDEvent);
+    if (nIDEvent == BANNER_TIMER_ID)
+        RotateBanner(this);
+}
+
+void CPositionDlg::OnMouseMove(unsigned, const wxPoint& point)
+{
+    g_ptLastMouse = point;
+}
+
+bool CPositionDlg::OnSetCursor(wxSetCursorEvent& event)
+{
+    // The cursor request carries no position of its own here, as on the
+    // platform this comes from: the last mouse move decides.
+    if (m_rcBanner.Contains(g_ptLastMouse))
+    {
+        event.SetCursor(wxCursor(wxCURSOR_HAND));
+        return true;
+    }
+    return false;
+}
+
+void CPositionDlg::OnLButtonDown(unsigned, const wxPoint& point)
+{
+    if (m_rcBanner.Contains(point))
+        ShellOpen(m_banner->m_strLink);
 }
 
 void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
@@ -274,6 +376,8 @@ void CPositionDlg::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    // No rotation once the dialog is going.
+    m_timerBanner.Stop();
 
     // 1. Every worker ends at its next look at the flag.
     g_bQuitWorkers = true;

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
+#include <wx/timer.h>
 
 #include "SearchJob.h"
 
+class CBannerStatic;
+class CToolTipCtrl;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -51,16 +55,30 @@ public:
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
 
+    // The banner timer (the dialog's only timer): one tick, then stopped
+    // until set again.
+    void SetTimer(int nIDEvent, long nElapse);
+    void KillTimer(int nIDEvent);
+    bool IsTimerSet(int nIDEvent) const;
+    long GetTimerInterval(int nIDEvent) const;
+    // The banner's mouse handling: rotation on the timer, the hand cursor
+    // and the click over m_rcBanner.
+    void OnTimer(int nIDEvent);
+    void OnMouseMove(unsigned nFlags, const wxPoint& point);
+    bool OnSetCursor(wxSetCursorEvent& event);
+    void OnLButtonDown(unsigned nFlags, const wxPoint& point);
+
     std::atomic<bool> m_bStopRequested{false}; // read by the workers
     bool m_bRunning = false;
     std::string m_strDomain;
+    std::unique_ptr<CToolTipCtrl> m_pToolTip; // over the banner, from start-up on
     wxRect m_rcBanner;
     wxCheckBox* m_chkEnglish = nullptr;
     wxTextCtrl* m_editDomain = nullptr;
     wxChoice* m_comboPages = nullptr;
     wxGauge* m_progress = nullptr;
     wxButton* m_btnHomepage = nullptr;
-    wxStaticText* m_banner = nullptr;
+    CBannerStatic* m_banner = nullptr;
     wxIconBundle m_hIcon;
 
 private:
@@ -82,7 +100,11 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     void OnHomepage(wxCommandEvent& event);
 
+    // The banner picture, its tooltip and the rotation.
+    void InitBanner();
+
     bool m_bDestroyed = false;
+    wxTimer m_timerBanner;
 };
 
 // The one main dialog, for IsGerman and the workers; null when there is none.

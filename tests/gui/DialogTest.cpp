@@ -20,6 +20,7 @@
 
 #include "AboutDlg.h"
 #include "AppEnvironment.h"
+#include "BannerStatic.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "Language.h"
@@ -45,6 +46,7 @@ enum class Kind
     DropList,
     Button,
     Static,
+    Banner, // the picture control, resized to 83 x 554 pixels at start-up
     Progress,
     CheckBox,
 };
@@ -74,7 +76,7 @@ std::vector<ControlRow> ControlTable()
          "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
          "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen)."},
         {IDC_LABEL_HOMEPAGE, Kind::Static, 297, 284, 84, 8, "Bitte besuchen Sie unsere"},
-        {IDC_BANNER, Kind::Static, 7, 7, 71, 342, "Static"},
+        {IDC_BANNER, Kind::Banner, 7, 7, 71, 342, "Static"},
     };
     const int editY[] = {90, 107, 124, 141, 158, 174, 191, 208, 224, 242};
     const int labelY[] = {93, 111, 128, 144, 162, 178, 194, 212, 229, 245};
@@ -106,6 +108,8 @@ bool IsOfKind(wxWindow* w, Kind kind)
         return dynamic_cast<wxButton*>(w) != nullptr;
     case Kind::Static:
         return dynamic_cast<wxStaticText*>(w) != nullptr;
+    case Kind::Banner:
+        return dynamic_cast<CBannerStatic*>(w) != nullptr;
     case Kind::Progress:
         return dynamic_cast<wxGauge*>(w) != nullptr;
     case Kind::CheckBox:
@@ -127,7 +131,8 @@ TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
     EXPECT_TRUE(IsOfKind(control, row.kind)) << "control " << row.id << " is a "
                                              << control->GetClassInfo()->GetClassName();
     EXPECT_EQ(control->GetPosition(), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
-    const wxSize expected = m_dlg->ConvertDialogToPixels(wxSize(row.width, row.height));
+    const wxSize expected = row.kind == Kind::Banner ? wxSize(83, 554)
+                                                     : m_dlg->ConvertDialogToPixels(wxSize(row.width, row.height));
     if (row.kind == Kind::CheckBox) // never squeezed below GTK's natural width
         EXPECT_GE(control->GetSize().x, expected.x) << "width of control " << row.id;
     else
