@@ -184,6 +184,58 @@ convert "$TMP/banner2.png" -gravity northwest -stroke none \
 cjpeg -quality 85 -optimize -outfile berechnung20.dat "$TMP/banner.ppm"
 
 # ---------------------------------------------------------------------------
+# Rotating banners, 79x550 each, named by banner1.txt.in. Each has its own
+# colour so that a change of banner is plain to see.
+# ---------------------------------------------------------------------------
+rotating_banner() {   # $1 top colour, $2 bottom colour, $3 word, $4 motif draw args..., last: output
+    local top=$1 bottom=$2 word=$3 out=${!#}
+    local motif=("${@:4:$#-4}")
+    convert -size ${W}x${H} gradient:"$top"-"$bottom" \
+        "$TMP/glow.png" -geometry -40+380 -compose over -composite \
+        -fill '#00000040' -draw "rectangle 78,0 78,549" \
+        "${motif[@]}" "$TMP/rot.png"
+    if [ -n "$FONT" ]; then
+        convert "$TMP/rot.png" \
+            \( -background none -fill white -font "$FONT" -pointsize 30 \
+               label:"$word" -rotate -90 \) \
+            -gravity north -geometry +0+140 -compose over -composite \
+            -alpha off -depth 8 "ppm:$TMP/rot.ppm"
+    else
+        convert "$TMP/rot.png" -alpha off -depth 8 "ppm:$TMP/rot.ppm"
+    fi
+    cjpeg -quality 85 -optimize -outfile "$out" "$TMP/rot.ppm"
+}
+
+# Ten keywords: ten result bars, the highest one in the highlight colour.
+rotating_banner '#7a1f0b' '#e0762b' 'Stichwörter' \
+    -stroke none -fill '#ffffff40' \
+    -draw "rectangle 8,90 12,111" -draw "rectangle 14,80 18,111" -draw "rectangle 20,70 24,111" \
+    -draw "rectangle 26,84 30,111" -draw "rectangle 32,60 36,111" -draw "rectangle 44,76 48,111" \
+    -draw "rectangle 50,66 54,111" -draw "rectangle 56,88 60,111" -draw "rectangle 62,72 66,111" \
+    -fill '#ffd45c' -draw "rectangle 38,40 42,111" \
+    -fill '#ffffffe6' -draw "rectangle 6,112 72,115" \
+    trevano_banner1.jpg
+
+# Tips: an arrow climbing the result pages.
+rotating_banner '#0b4a1f' '#3fbf6a' 'SEO-Tipps' \
+    -stroke none -fill '#ffffff30' \
+    -draw "roundrectangle 10,30 68,44 4,4" -draw "roundrectangle 10,52 68,66 4,4" \
+    -draw "roundrectangle 10,74 68,88 4,4" -draw "roundrectangle 10,96 68,110 4,4" \
+    -stroke '#ffd45c' -strokewidth 7 -fill none \
+    -draw "stroke-linecap round line 20,104 56,40" \
+    -stroke none -fill '#ffd45c' -draw "polygon 46,34 66,30 62,52" \
+    trevano_banner2.jpg
+
+# Support: a speech bubble with a question mark.
+rotating_banner '#3a0b6b' '#9b5bd6' 'Support' \
+    -stroke none -fill '#ffffffe6' \
+    -draw "roundrectangle 8,30 70,90 14,14" -draw "polygon 20,88 34,88 16,110" \
+    -stroke '#3a0b6b' -strokewidth 6 -fill none \
+    -draw "arc 30,40 48,58 170,400" -draw "polyline 46,55 39,61 39,68" \
+    -stroke none -fill '#3a0b6b' -draw "circle 39,78 39,74.5" \
+    trevano_banner3.jpg
+
+# ---------------------------------------------------------------------------
 # Marker file: the program only checks that it exists.
 # ---------------------------------------------------------------------------
 printf 'Trevano data file\n' > berechnung1.dat
