@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "TokenSplitter.h"
 
@@ -140,7 +141,16 @@ bool ReadBannerListFile(const std::string& path, std::vector<std::string>& entri
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try
+    {
+        // A directory opens, then fails on the first read by throwing.
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
     if (file.bad())
         return false;
     entries = ParseBannerList(BannerTextToUtf8(bytes));
