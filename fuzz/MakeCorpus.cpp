@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets with the tests' own fixture
 // builders: a few valid BMP and JPEG files of every kind the readers know.
-//   make_corpus DIR    (writes DIR/bmp/* and DIR/jpeg/*)
+//   make_corpus DIR    (writes DIR/bmp/*, DIR/jpeg/* and DIR/banner_list/*)
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     std::filesystem::create_directories(dir + "/bmp");
     std::filesystem::create_directories(dir + "/jpeg");
+    std::filesystem::create_directories(dir + "/banner_list");
 
     BmpLayout s24;
     s24.width = 3;
@@ -81,5 +82,10 @@ int main(int argc, char** argv)
             return {v, static_cast<JSAMPLE>(255 - v), 40};
         });
     }
+
+    std::ofstream(dir + "/banner_list/utf8", std::ios::binary)
+        << "1;a.jpg;https://trevano.example/;8000;15.12.2026;Stichw\xC3\xB6rter;x\n"
+        "2; b.jpg ;https://trevano.example/tipps/;soon;1.1.2026;Tipps;y;z\n";
+    std::ofstream(dir + "/banner_list/windows", std::ios::binary) << " \t1;a.jpg;link;-5;1.1.2026;Gr\xFC\xDF" "e;x\r\n;;;;;;\r\nshort;line\r\n";
     return 0;
 }
