@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the program in an X server of its own and writes PNGs of the main
-# dialog in German and English.
+# dialog in German and English, and one after the banner has rotated.
 #   scripts/screenshot.sh [OUTDIR]     (default: shots/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,4 +31,8 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove --window "$wid" $((WIDTH * 428 / 518)) $((HEIGHT * 54 / 364)) click 1
 sleep 1
 import -window "$wid" "$out/trevano-en.png"
-echo "wrote $out/trevano-de.png and $out/trevano-en.png"
+
+# The banner rotates 3 s after start, then after each banner's display time.
+sleep 3
+import -window "$wid" "$out/trevano-banner.png"
+echo "wrote $out/trevano-de.png, $out/trevano-en.png and $out/trevano-banner.png"
