@@ -30,8 +30,10 @@ void CPositionDlg::OnOK()
         return;
     if (m_bRunning)
     {
-        // The workers see it before their next page.
+        // The workers see it before their next page, or at once when they
+        // wait for the user.
         m_bStopRequested = true;
+        WakeWorkers();
         return;
     }
     // Closing: no new run.
@@ -58,6 +60,7 @@ void CPositionDlg::OnOK()
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
         FindWindow(IDC_RESULT_FIRST + n)->SetLabel(wxString());
+        FindWindow(IDC_RESULT_FIRST + n)->UnsetToolTip();
         std::string url;
         bool counted = !BuildSearchUrl(n, url);
         if (!counted)
@@ -118,6 +121,17 @@ bool CPositionDlg::IsGermanMode()
 void CPositionDlg::SetResultText(int nSlot, const std::string& text)
 {
     CallOnGuiThread([&] { FindWindow(IDC_RESULT_FIRST + nSlot)->SetLabel(wxString::FromUTF8(text)); });
+}
+
+void CPositionDlg::SetResultTooltip(int nSlot, const std::string& text)
+{
+    CallOnGuiThread([&] {
+        wxWindow* label = FindWindow(IDC_RESULT_FIRST + nSlot);
+        if (text.empty())
+            label->UnsetToolTip();
+        else
+            label->SetToolTip(wxString::FromUTF8(text));
+    });
 }
 
 void CPositionDlg::AdvanceProgress(int steps)

@@ -49,6 +49,7 @@ public:
     bool IsStopRequested() override { return m_bStopRequested; }
     bool IsGermanMode() override;
     void SetResultText(int nSlot, const std::string& text) override;
+    void SetResultTooltip(int nSlot, const std::string& text) override;
     void AdvanceProgress(int steps) override;
     void EndRun() override;
     // Ends the dialog, also during a run, without asking.

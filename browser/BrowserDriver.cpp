@@ -59,6 +59,26 @@ const char* const ANCHORS_SCRIPT = R"JS((function () {
   return JSON.stringify(out);
 })())JS";
 
+// The page's address, its forms and its result links. Attributes are read
+// directly: a form's own properties may be shadowed by fields named so.
+const char* const PAGE_INFO_SCRIPT = R"JS((function () {
+  function absolute(address) {
+    try { return new URL(address, document.baseURI).href; } catch (e) { return ''; }
+  }
+  var forms = [];
+  for (var i = 0; i < document.forms.length; i++) {
+    var f = document.forms[i];
+    forms.push({ id: f.getAttribute('id') || '',
+                 action: absolute(f.getAttribute('action') || ''),
+                 method: (f.getAttribute('method') || 'get').toLowerCase() });
+  }
+  var results = [];
+  var anchors = document.querySelectorAll('a[href]');
+  for (var i = 0; i < anchors.length; i++)
+    if (typeof anchors[i].href === 'string' && anchors[i].querySelector('h3')) results.push(anchors[i].href);
+  return JSON.stringify({ url: location.href, forms: forms, results: results });
+})())JS";
+
 std::string ElementScript(int index, const char* action)
 {
     return "(function () { var e = document.getElementsByTagName('*')[" + std::to_string(index) +
@@ -127,6 +147,41 @@ bool CBrowserDriver::Create(bool visible)
 bool CBrowserDriver::IsValid() const
 {
     return m_pBrowser != nullptr;
+}
+
+bool CBrowserDriver::IsWindowOpen() const
+{
+    if (!m_pBrowser)
+        return false;
+    std::lock_guard<std::mutex> lock(m_pBrowser->mutex);
+    return !m_pBrowser->gone;
+}
+
+bool CBrowserDriver::ReadPageInfo(CPageInfo& info) const
+{
+    if (!IsWindowOpen())
+        return false;
+    const std::optional<std::string> text = RunScript(PAGE_INFO_SCRIPT);
+    if (!text)
+        return false;
+    const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (!parsed.is_object())
+        return false;
+    auto string = [](const nlohmann::json& object, const char* key) {
+        return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string();
+    };
+    CPageInfo read;
+    read.url = string(parsed, "url");
+    if (parsed.contains("forms") && parsed["forms"].is_array())
+        for (const auto& form : parsed["forms"])
+            if (form.is_object())
+                read.forms.push_back(CPageInfo::CForm{string(form, "id"), string(form, "action"), string(form, "method")});
+    if (parsed.contains("results") && parsed["results"].is_array())
+        for (const auto& href : parsed["results"])
+            if (href.is_string())
+                read.results.push_back(href.get<std::string>());
+    info = std::move(read);
+    return true;
 }
 
 bool CBrowserDriver::SetVisible(bool visible)

@@ -17,6 +17,21 @@
 
 struct CBrowserSession;
 
+// What the shown page is, beyond its links: where it stands, its forms, and
+// its result links (anchors that hold a heading, as result pages list them).
+struct CPageInfo
+{
+    struct CForm
+    {
+        std::string id;
+        std::string action; // absolute
+        std::string method; // lower case; "get" when not given
+    };
+    std::string url;
+    std::vector<CForm> forms;
+    std::vector<std::string> results;
+};
+
 // Raised by Navigate and Wait when no browser object is held.
 class CBrowserError : public std::runtime_error
 {
@@ -43,6 +58,8 @@ public:
     // released, not closed.
     bool Create(bool visible);
     bool IsValid() const;
+    // False without a browser object, or when the user has closed its window.
+    bool IsWindowOpen() const;
     // False without a browser object, or when its window has been closed.
     bool SetVisible(bool visible);
     // Starts loading the address. The page's arrival is learnt through Wait.
@@ -65,6 +82,9 @@ public:
     // whose document cannot be read (another origin) are skipped. True when
     // the document's frames could be enumerated, also when there are none.
     bool AppendFrameLinks(std::vector<std::string>& list) const;
+    // Reads the address, the forms and the result links of the page shown
+    // now, also after the user has moved on from the page loaded last.
+    bool ReadPageInfo(CPageInfo& info) const;
     // Looks for the first anchor of the shown document, in document order,
     // whose name, text, address or title matches its pattern (WildcardMatch),
     // testing only the fields asked for; focuses and/or clicks it.

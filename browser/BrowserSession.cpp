@@ -1,5 +1,7 @@
 #include "BrowserSession.h"
 
+#include "BrowserProfile.h"
+
 #include <wx/frame.h>
 #include <wx/webview.h>
 
@@ -52,6 +54,8 @@ bool IsWebEngineAvailable()
 std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
 {
     auto session = std::make_shared<CBrowserSession>();
+    // Every browser object shares the one lasting cookie store.
+    UseLastingBrowserProfile();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(1024, 768));
     wxWebView* view = wxWebView::New(frame, wxID_ANY);
     if (view == nullptr)

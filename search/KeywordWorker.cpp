@@ -3,6 +3,7 @@
 // domain.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,11 @@
 namespace
 {
 constexpr std::int32_t PAGE_TIMEOUT_MS = 60000;
+// How often a shown page that needs the user is looked at.
+constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
+// Pages that need the user, at most, in one slot's search: a consent, then
+// perhaps a captcha, and room for a second try of each.
+constexpr int MAX_USER_PAGES = 4;
 
 std::string Lower(std::string text)
 {
@@ -45,6 +51,116 @@ std::vector<std::string> CollectLinks(CBrowserDriver& driver)
     return links;
 }
 
+// The host of an address, in lower case, without user, port or path.
+std::string HostOf(const std::string& url)
+{
+    std::size_t begin = url.find("://");
+    begin = begin == std::string::npos ? 0 : begin + 3;
+    std::size_t end = url.find_first_of("/?#", begin);
+    std::string authority = url.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority.erase(0, at + 1);
+    if (!authority.empty() && authority[0] == '[')
+        authority.erase(authority.find(']') == std::string::npos ? authority.size() : authority.find(']') + 1);
+    else if (const std::size_t colon = authority.find(':'); colon != std::string::npos)
+        authority.erase(colon);
+    return Lower(authority);
+}
+
+// The path of an address, from its first '/' after the host to '?' or '#'.
+std::string PathOf(const std::string& url)
+{
+    std::size_t begin = url.find("://");
+    begin = begin == std::string::npos ? 0 : begin + 3;
+    const std::size_t slash = url.find('/', begin);
+    const std::size_t query = url.find_first_of("?#", begin);
+    if (slash == std::string::npos || (query != std::string::npos && query < slash))
+        return "/";
+    return url.substr(slash, query == std::string::npos ? std::string::npos : query - slash);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+enum class EUserOutcome
+{
+    Settled, // the page went on to results: search the same page again
+    GaveUp,  // the user did not act in time, or closed the window
+    Stopped,
+    Quit,
+};
+
+// Shows the slot's browser on a page that needs the user and waits for the
+// page to go on to a result page, for Stop, the quit flag or the time-out.
+EUserOutcome AskUser(SearchJob& job, CBrowserDriver& driver)
+{
+    ISearchDialog& dlg = *job.pDlg;
+    auto ended = [&] {
+        if (g_bQuitWorkers)
+            return EUserOutcome::Quit;
+        return dlg.IsStopRequested() ? EUserOutcome::Stopped : EUserOutcome::Settled;
+    };
+    CUserPageTurn turn;
+    if (!turn.Acquire([&] { return g_bQuitWorkers || dlg.IsStopRequested(); }))
+        return ended();
+    if (turn.Waited())
+    {
+        // The user was away for the slot before: do not ask again in this run.
+        if (turn.PreviousGaveUp())
+        {
+            turn.SetGaveUp(true);
+            return EUserOutcome::GaveUp;
+        }
+        // What the user settled for another slot may hold for this one too.
+        return EUserOutcome::Settled;
+    }
+
+    if (!driver.SetVisible(true))
+    {
+        turn.SetGaveUp(true);
+        return EUserOutcome::GaveUp;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nUserPageTimeoutMs.load());
+    EUserOutcome outcome = EUserOutcome::GaveUp;
+    for (;;)
+    {
+        if (g_bQuitWorkers || dlg.IsStopRequested())
+        {
+            outcome = ended();
+            break;
+        }
+        if (!driver.IsWindowOpen())
+            break; // closed by the user: nothing more to wait for
+        if (driver.RefreshDocument() && HasResultList(CollectLinks(driver)))
+        {
+            outcome = EUserOutcome::Settled;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        WaitForWake(USER_PAGE_LOOK);
+    }
+    if (outcome != EUserOutcome::Quit && driver.IsWindowOpen())
+        driver.SetVisible(false);
+    turn.SetGaveUp(outcome == EUserOutcome::GaveUp);
+    return outcome;
+}
+
+// The hit's tooltip: its place among the page's result links.
+void ShowPosition(SearchJob& job, CBrowserDriver& driver, int page, const std::string& link)
+{
+    CPageInfo info;
+    int position = 0;
+    if (driver.ReadPageInfo(info))
+        position = FindDomainLink(info.results, job.strDomain) + 1;
+    ISearchDialog& dlg = *job.pDlg;
+    const std::string& shown = position > 0 ? info.results[static_cast<std::size_t>(position - 1)] : link;
+    dlg.SetResultTooltip(job.nSlot, PositionTooltip(dlg.IsGermanMode(), page, position, shown));
+}
+
 // One run's search of the slot. Returns without a text when the quit flag
 // is set; an error thrown here ends the search without a text too.
 void SearchPages(SearchJob& job, CBrowserDriver& driver, bool resume)
@@ -53,6 +169,7 @@ void SearchPages(SearchJob& job, CBrowserDriver& driver, bool resume)
     // Pages 1 to the limit; a run without a limit still loads page 1.
     const int lastPage = std::max(job.nPageLimit, 1);
     int page = resume ? job.nFoundPage : 1;
+    int userPages = 0;
     for (;;)
     {
         if (g_bQuitWorkers)
@@ -71,6 +188,19 @@ void SearchPages(SearchJob& job, CBrowserDriver& driver, bool resume)
             // A page that links to no other result page holds no result list.
             if (!HasResultList(links))
             {
+                CPageInfo info;
+                if (userPages < MAX_USER_PAGES && driver.ReadPageInfo(info) &&
+                    ClassifyUserPage(info, PageAddress(job.strQuery, page)) != EUserPage::None)
+                {
+                    ++userPages;
+                    const EUserOutcome outcome = AskUser(job, driver);
+                    if (outcome == EUserOutcome::Quit)
+                        return;
+                    // Settled: the same page again; Stopped: the loop's own
+                    // look at Stop ends the search.
+                    if (outcome != EUserOutcome::GaveUp)
+                        continue;
+                }
                 dlg.SetResultText(job.nSlot, ResultText(dlg, "Kein Eintrag in Google.", "No entry in google."));
                 return;
             }
@@ -81,6 +211,7 @@ void SearchPages(SearchJob& job, CBrowserDriver& driver, bool resume)
                 if (driver.IsValid())
                     driver.SetVisible(true);
                 dlg.SetResultText(job.nSlot, FoundText(dlg, page));
+                ShowPosition(job, driver, page, links[static_cast<std::size_t>(hit)]);
                 job.nFoundPage = page;
                 job.strFoundQuery = job.strQuery;
                 job.strFoundDomain = job.strDomain;
@@ -126,6 +257,42 @@ void CountFinishedSlot(ISearchDialog& dlg)
 std::string PageAddress(const std::string& strQuery, int page)
 {
     return strQuery + "&start=" + std::to_string(std::max(page - 1, 0) * 10);
+}
+
+EUserPage ClassifyUserPage(const CPageInfo& page, const std::string& searchAddress)
+{
+    std::string searchDomain = HostOf(searchAddress);
+    if (StartsWith(searchDomain, "www."))
+        searchDomain.erase(0, 4);
+    const std::string host = HostOf(page.url);
+    if (!searchDomain.empty() && host == "consent." + searchDomain)
+        return EUserPage::Consent;
+    for (const CPageInfo::CForm& form : page.forms)
+    {
+        if (form.method == "post" && (StartsWith(HostOf(form.action), "consent.") ||
+                                      StartsWith(PathOf(form.action), "/consent")))
+            return EUserPage::Consent;
+    }
+    if (StartsWith(PathOf(page.url), "/sorry/"))
+        return EUserPage::UnusualTraffic;
+    for (const CPageInfo::CForm& form : page.forms)
+    {
+        if (form.id == "captcha-form")
+            return EUserPage::UnusualTraffic;
+    }
+    return EUserPage::None;
+}
+
+std::string PositionTooltip(bool german, int page, int position, const std::string& link)
+{
+    const std::string pageText = std::to_string(page);
+    if (position <= 0)
+        return (german ? "Auf Seite " : "On page ") + pageText + ": " + link;
+    const std::string overall = std::to_string((page - 1) * 10 + position);
+    if (german)
+        return "Position " + std::to_string(position) + " auf Seite " + pageText + ", Ergebnis " + overall + ": " +
+               link;
+    return "Position " + std::to_string(position) + " on page " + pageText + ", result " + overall + ": " + link;
 }
 
 bool HasResultList(const std::vector<std::string>& links)

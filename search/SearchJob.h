@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct CPageInfo;
+
 // The dialog as the keyword workers see it. Every call may come from a
 // worker thread; the dialog answers on its GUI thread.
 class ISearchDialog
@@ -20,6 +22,8 @@ public:
     virtual bool IsStopRequested() = 0;
     virtual bool IsGermanMode() = 0;
     virtual void SetResultText(int nSlot, const std::string& text) = 0;
+    // The tooltip of the slot's result label; empty removes it.
+    virtual void SetResultTooltip(int nSlot, const std::string& text) = 0;
     // Reads the progress bar's position and moves it on by `steps`.
     virtual void AdvanceProgress(int steps) = 0;
     // Back to the idle state: "Start", bar hidden.
@@ -48,6 +52,21 @@ unsigned KeywordSearchThread(SearchJob* pJob);
 std::string PageAddress(const std::string& strQuery, int page);
 // The page-loop's tests, apart so that they can be tested on their own.
 bool HasResultList(const std::vector<std::string>& links);
+// What a page without a result list asks of the user, if anything.
+enum class EUserPage
+{
+    None,
+    Consent,        // the search engine wants a consent to its cookies
+    UnusualTraffic, // the search engine wants proof of a human ("/sorry/", a captcha)
+};
+// `searchAddress` is the address the page was asked for, whose host names
+// the search engine.
+EUserPage ClassifyUserPage(const CPageInfo& page, const std::string& searchAddress);
+
+// The result label's tooltip for a hit: its position among the page's result
+// links (1-based; 0 when it is not one of them) and overall, ten to a page.
+std::string PositionTooltip(bool german, int page, int position, const std::string& link);
+
 // Index of the first link holding the domain (ignoring case, one trailing
 // '/' of the domain dropped); -1 when none.
 int FindDomainLink(const std::vector<std::string>& links, const std::string& domain);

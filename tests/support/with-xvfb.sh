@@ -19,7 +19,9 @@ if [ -z "$display" ]; then
   rm -rf "$dir"
   exit 1
 fi
-DISPLAY=":$display" "$@"
+# Browser cookies and site data of the test stay in its own directory,
+# never in the user's profile.
+XDG_DATA_HOME="$dir/data" DISPLAY=":$display" "$@"
 rc=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
