@@ -35,6 +35,16 @@ constexpr auto HANG_LIMIT = 60s;
 constexpr std::size_t WORKERS = 32;
 constexpr time_t KEEP_ALIVE_SECONDS = 2;
 
+const char* const CONSENT_COOKIE = "TREVANO_CONSENT=YES";
+// About 13 months, as real front ends keep consent: the browser must store
+// the cookie on disk, not drop it with the session.
+const char* const CONSENT_SET_COOKIE = "TREVANO_CONSENT=YES; Max-Age=34128000; Path=/";
+// Where a form continues when its continue value is not a local target.
+const char* const CONTINUE_FALLBACK = "/search?q=";
+// Covers the whole window, so that a click anywhere in it presses the button.
+const char* const WHOLE_WINDOW_BUTTON = "position:fixed;left:0;top:0;width:100%;height:100%;margin:0;border:0;"
+                                        "font-size:32px;cursor:pointer;background:#1a73e8;color:#fff";
+
 std::string HtmlEscape(const std::string& text)
 {
     std::string escaped;
@@ -115,6 +125,46 @@ std::string QueryEncode(const std::string& text)
     return encoded;
 }
 
+// A continue value leads back only to this server: a path, not "//host" or
+// "/\host" (which browsers read as "//host"), nothing that could break
+// the Location header.
+std::string LocalTarget(const std::string& target)
+{
+    const bool local = target.size() >= 1 && target[0] == '/' &&
+                       (target.size() == 1 || (target[1] != '/' && target[1] != '\\')) &&
+                       std::none_of(target.begin(), target.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                       });
+    return local ? target : CONTINUE_FALLBACK;
+}
+
+// Whether one of the request's cookies is exactly the consent cookie.
+bool HasConsentCookie(const httplib::Request& request)
+{
+    const auto headers = request.headers.equal_range("Cookie");
+    for (auto header = headers.first; header != headers.second; ++header)
+    {
+        const std::string& line = header->second;
+        std::string::size_type begin = 0;
+        while (begin <= line.size())
+        {
+            std::string::size_type end = line.find(';', begin);
+            if (end == std::string::npos)
+                end = line.size();
+            std::string::size_type first = begin;
+            std::string::size_type last = end;
+            while (first < last && IsBlank(line[first]))
+                ++first;
+            while (last > first && IsBlank(line[last - 1]))
+                --last;
+            if (line.compare(first, last - first, CONSENT_COOKIE) == 0)
+                return true;
+            begin = end + 1;
+        }
+    }
+    return false;
+}
+
 // "http://www.MyShop.example:8080/x" -> "myshop.example"
 std::string DomainOf(const std::string& url)
 {
@@ -136,6 +186,28 @@ std::string Document(const std::string& title, const std::string& body)
 std::string Link(const std::string& href, const std::string& text)
 {
     return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
+}
+
+// A result as real result pages write it: the link holds the title in an h3,
+// which tells it from every other link on the page.
+std::string Result(const std::string& href, const std::string& text)
+{
+    return "<div class=\"g\"><a href=\"" + HtmlEscape(href) + "\"><h3>" + HtmlEscape(text) + "</h3></a> <cite>" +
+           HtmlEscape(href) + "</cite></div>\n";
+}
+
+// A page that stands between a search and its results. Its text lies above
+// the button but lets clicks through to it.
+std::string Interstitial(const std::string& title, const std::string& text, const std::string& formOpening,
+                         const std::string& continueTarget, const std::string& buttonId,
+                         const std::string& buttonText)
+{
+    return Document(title, "<div style=\"position:relative;z-index:1;pointer-events:none;color:#fff\"><h1>" +
+                               HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(text) + "</p></div>\n" + formOpening +
+                               "\n<input type=\"hidden\" name=\"continue\" value=\"" +
+                               HtmlEscape(continueTarget) + "\">\n<button id=\"" + buttonId +
+                               "\" type=\"submit\" style=\"" + WHOLE_WINDOW_BUTTON + "\">" +
+                               HtmlEscape(buttonText) + "</button>\n</form>\n");
 }
 
 // httplib lets an idle keep-alive connection wait for its next request until
@@ -215,6 +287,8 @@ struct CSearchEngine::Impl
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     std::atomic<int> port{0};
+    std::atomic<bool> consentRequired{false};
+    std::atomic<bool> blocked{false};
 
     // Guards stopping and listenEnded; the condition wakes hanging and slow
     // answers and Stop().
@@ -262,8 +336,56 @@ struct CSearchEngine::Impl
             searchRequests.push_back(request.target);
     }
 
+    // Sends a search that may not be answered yet to the page in its way;
+    // true when it did.
+    bool Intercept(const httplib::Request& request, httplib::Response& response) const
+    {
+        const char* page = nullptr;
+        if (consentRequired && !HasConsentCookie(request))
+            page = "/consent";
+        else if (blocked)
+            page = "/sorry/index";
+        if (page == nullptr)
+            return false;
+        response.set_redirect(std::string(page) + "?continue=" + QueryEncode(request.target), 302);
+        return true;
+    }
+
+    static void Consent(const httplib::Request& request, httplib::Response& response)
+    {
+        response.set_content(
+            Interstitial("Before you continue",
+                         "We use cookies to deliver our services. Accept all to go on to the results.",
+                         "<form method=\"post\" action=\"/consent/save\">", request.get_param_value("continue"),
+                         "accept", "Accept all"),
+            HTML);
+    }
+
+    static void SaveConsent(const httplib::Request& request, httplib::Response& response)
+    {
+        response.set_header("Set-Cookie", CONSENT_SET_COOKIE);
+        response.set_redirect(LocalTarget(request.get_param_value("continue")), 303);
+    }
+
+    static void Sorry(const httplib::Request& request, httplib::Response& response)
+    {
+        response.set_content(
+            Interstitial("Unusual traffic", "Our systems have detected unusual traffic from your computer network.",
+                         "<form id=\"captcha-form\" method=\"post\" action=\"/sorry/index\">",
+                         request.get_param_value("continue"), "solve", "I am not a robot"),
+            HTML);
+    }
+
+    void Solve(const httplib::Request& request, httplib::Response& response)
+    {
+        blocked = false;
+        response.set_redirect(LocalTarget(request.get_param_value("continue")), 303);
+    }
+
     void Search(const httplib::Request& request, httplib::Response& response)
     {
+        if (Intercept(request, response))
+            return;
         const std::string query = request.get_param_value("q");
         const std::string key = QueryKey(query);
         const long start = std::strtol(request.get_param_value("start").c_str(), nullptr, 10);
@@ -321,7 +443,7 @@ struct CSearchEngine::Impl
                 url = Filler(page, position);
                 text = "Result " + std::to_string(position) + " on page " + std::to_string(page);
             }
-            body += "<div class=\"g\">" + Link(url, text) + " <cite>" + HtmlEscape(url) + "</cite></div>\n";
+            body += Result(url, text);
         }
         body += "</div>\n";
 
@@ -424,6 +546,18 @@ struct CSearchEngine::Impl
         });
         to.Get("/search", [this](const httplib::Request& request, httplib::Response& response) {
             Search(request, response);
+        });
+        to.Get("/consent", [](const httplib::Request& request, httplib::Response& response) {
+            Consent(request, response);
+        });
+        to.Post("/consent/save", [](const httplib::Request& request, httplib::Response& response) {
+            SaveConsent(request, response);
+        });
+        to.Get("/sorry/index", [](const httplib::Request& request, httplib::Response& response) {
+            Sorry(request, response);
+        });
+        to.Post("/sorry/index", [this](const httplib::Request& request, httplib::Response& response) {
+            Solve(request, response);
         });
         to.Get("/frames", [this](const httplib::Request&, httplib::Response& response) { Frames(response); });
         to.Get("/frame-content", [this](const httplib::Request& request, httplib::Response& response) {
@@ -539,6 +673,21 @@ std::string CSearchEngine::Url(const std::string& pathAndQuery) const
 std::string CSearchEngine::OtherOriginUrl(const std::string& pathAndQuery) const
 {
     return m_impl->Origin("localhost") + pathAndQuery;
+}
+
+void CSearchEngine::RequireConsent(bool on)
+{
+    m_impl->consentRequired = on;
+}
+
+void CSearchEngine::BlockAsUnusualTraffic(bool on)
+{
+    m_impl->blocked = on;
+}
+
+bool CSearchEngine::IsBlocked() const
+{
+    return m_impl->blocked;
 }
 
 int CSearchEngine::RequestCount(const std::string& path) const

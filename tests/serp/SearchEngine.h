@@ -3,8 +3,24 @@
 // so that a whole search runs without the internet.
 //
 // Pages:
-//   /search?q=WORDS&start=N   result page N/10+1 of the query: ten result
-//                             links, then links to other result pages
+//   /search?q=WORDS&start=N   result page N/10+1 of the query: ten results
+//                             as real result pages write them,
+//                             <div class="g"><a href="URL"><h3>TEXT</h3></a>
+//                             <cite>URL</cite></div> inside <div id="search">,
+//                             then links to other result pages (no h3)
+//   /consent?continue=T       "Before you continue": a form posting to
+//                             /consent/save, its "Accept all" button
+//                             (#accept) covering the whole window
+//   POST /consent/save        sets the lasting cookie TREVANO_CONSENT=YES and
+//                             answers 303 to T
+//   /sorry/index?continue=T   "Unusual traffic": #captcha-form posting back
+//                             to /sorry/index, its button (#solve) covering
+//                             the whole window
+//   POST /sorry/index         ends the block and answers 303 to T
+//                             T is a local target such as "/search?q=x";
+//                             anything else (another host, "//host")
+//                             continues to "/search?q=". These pages have no
+//                             link holding "&start=".
 //   /frames, /frame-content?n=1..4
 //                             links in the top page and in frames, one of
 //                             them from another origin (localhost)
@@ -16,6 +32,12 @@
 //   "slow"       the page comes after 2 seconds
 //   "redirect"   the first result is a /url?q=... link holding the domain
 //                only in its query
+// Two modes stand between a search and its results, as on real front ends:
+//   consent          a /search without the cookie TREVANO_CONSENT=YES is sent
+//                    (302) to /consent?continue=<the search's target>
+//   unusual traffic  every /search is sent (302) to
+//                    /sorry/index?continue=<target> until the form is sent
+// Consent is asked first when both are on.
 #pragma once
 
 #include <memory>
@@ -63,8 +85,16 @@ public:
     // another origin than 127.0.0.1, for frame tests.
     std::string OtherOriginUrl(const std::string& pathAndQuery) const;
 
-    // Requests received for a path such as "/search" (any query), since the
-    // engine was made.
+    // Asks for consent before any search without the consent cookie. May be
+    // switched from any thread while the engine runs.
+    void RequireConsent(bool on);
+    // Sends every search to the "unusual traffic" page until its form is
+    // sent (or this is switched off). Any thread, any time.
+    void BlockAsUnusualTraffic(bool on);
+    bool IsBlocked() const;
+
+    // Requests received for a path such as "/search" (any query, any method),
+    // since the engine was made.
     int RequestCount(const std::string& path) const;
     // The full "/search?..." targets received, in order.
     std::vector<std::string> SearchRequests() const;

@@ -1,10 +1,19 @@
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -35,6 +44,8 @@ struct Answer
 {
     int status = 0;
     std::string contentType;
+    std::string location;
+    std::string setCookie;
     std::string body;
 };
 
@@ -63,6 +74,90 @@ Answer Fetch(const CSearchEngine& engine, const std::string& target)
     return answer;
 }
 
+// One request over a connection of its own, the answer's headers as sent:
+// httplib's client percent-decodes header values, which would hide how a
+// Location is encoded.
+Answer Exchange(const CSearchEngine& engine, const std::string& request)
+{
+    Answer answer;
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return answer;
+    timeval timeout{10, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(engine.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string received;
+    if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    {
+        char buffer[4096];
+        ssize_t length = 0;
+        while ((length = ::recv(sock, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, static_cast<std::size_t>(length));
+    }
+    ::close(sock);
+
+    const auto headEnd = received.find("\r\n\r\n");
+    if (received.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos)
+        return answer;
+    answer.status = std::atoi(received.c_str() + 9);
+    answer.body = received.substr(headEnd + 4);
+    for (auto line = received.find("\r\n") + 2; line < headEnd; line = received.find("\r\n", line) + 2)
+    {
+        const auto colon = received.find(": ", line);
+        const auto end = received.find("\r\n", line);
+        if (colon == std::string::npos || colon > end)
+            continue;
+        const std::string name = received.substr(line, colon - line);
+        const std::string value = received.substr(colon + 2, end - colon - 2);
+        if (name == "Content-Type")
+            answer.contentType = value;
+        else if (name == "Location")
+            answer.location = value;
+        else if (name == "Set-Cookie")
+            answer.setCookie = value;
+    }
+    return answer;
+}
+
+std::string RequestHead(const CSearchEngine& engine, const std::string& method, const std::string& target,
+                        const std::string& cookie)
+{
+    std::string head = method + " " + target + " HTTP/1.1\r\nHost: " + engine.HostPort() + "\r\nConnection: close\r\n";
+    if (!cookie.empty())
+        head += "Cookie: " + cookie + "\r\n";
+    return head;
+}
+
+// A GET as a browser sends it, with its cookie line ("a=1; b=2") when given.
+// Redirects are not followed.
+Answer Get(const CSearchEngine& engine, const std::string& target, const std::string& cookie = "")
+{
+    return Exchange(engine, RequestHead(engine, "GET", target, cookie) + "\r\n");
+}
+
+// The continue form as a browser sends it: application/x-www-form-urlencoded.
+Answer PostForm(const CSearchEngine& engine, const std::string& action, const std::string& continueTarget)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string body = "continue=";
+    for (unsigned char c : continueTarget)
+    {
+        if (std::isalnum(c) || std::strchr("-._~", c) != nullptr)
+            body += static_cast<char>(c);
+        else if (c == ' ')
+            body += '+';
+        else
+            body += {'%', HEX[c >> 4], HEX[c & 0x0F]};
+    }
+    return Exchange(engine, RequestHead(engine, "POST", action, "") +
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
 std::string HtmlUnescape(std::string text)
 {
     static const std::pair<const char*, const char*> ENTITIES[] = {
@@ -78,6 +173,7 @@ struct Links
 {
     std::vector<std::string> results; // links to elsewhere, in order
     std::vector<std::string> pages;   // links holding "&start="
+    std::vector<std::string> headed;  // links whose content starts with an h3
 };
 
 Links LinksOf(const std::string& html)
@@ -96,6 +192,8 @@ Links LinksOf(const std::string& html)
             continue;
         const std::string href = HtmlUnescape(html.substr(valueStart, valueEnd - valueStart));
         (href.find("&start=") != std::string::npos ? links.pages : links.results).push_back(href);
+        if (html.compare(end + 1, 4, "<h3>") == 0)
+            links.headed.push_back(href);
     }
     return links;
 }
@@ -105,6 +203,19 @@ int PageOf(const std::string& href)
 {
     const auto at = href.find("&start=");
     return std::stoi(href.substr(at + 7)) / 10 + 1;
+}
+
+// The value of the first attribute NAME="..." after the text FROM.
+std::string AttributeAfter(const std::string& html, const std::string& from, const std::string& name)
+{
+    const auto at = html.find(from);
+    if (at == std::string::npos)
+        return "<no " + from + ">";
+    const auto attr = html.find(" " + name + "=\"", at);
+    if (attr == std::string::npos)
+        return "<no " + name + ">";
+    const auto valueStart = attr + name.size() + 3;
+    return HtmlUnescape(html.substr(valueStart, html.find('"', valueStart) - valueStart));
 }
 
 bool HoldsTableDomain(const std::string& url)
@@ -169,6 +280,14 @@ TEST_P(HitTest, TenResultsWithTheTableHitAtItsPosition)
         else
             EXPECT_FALSE(HoldsTableDomain(url)) << "position " << position << ": " << url;
     }
+    // Result links, and only they, hold a heading, all of them inside
+    // #search: how a finder tells them from the page links.
+    EXPECT_EQ(links.headed, links.results);
+    const auto search = answer.body.find("<div id=\"search\">");
+    const auto nav = answer.body.find("<table id=\"nav\">");
+    ASSERT_NE(search, std::string::npos);
+    EXPECT_LT(search, answer.body.find("<h3>"));
+    EXPECT_LT(answer.body.rfind("</h3>"), nav);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +341,7 @@ TEST_P(PaginationTest, LinksLeadToOtherPagesUpToTheLast)
         return;
     }
     EXPECT_EQ(links.results.size(), 10u);
+    EXPECT_EQ(links.headed, links.results);
     bool previous = false;
     bool next = false;
     for (const std::string& href : links.pages)
@@ -245,12 +365,24 @@ INSTANTIATE_TEST_SUITE_P(serp, PaginationTest,
                                     std::to_string(info.param.totalPages);
                          });
 
+TEST_F(serp, ResultIsWrittenAsOnRealResultPages)
+{
+    const Answer answer = Fetch(m_engine, "/search?q=red+shoes&start=20");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("<div class=\"g\"><a href=\"http://myshop.example/shoes\"><h3>myshop.example</h3></a> "
+                               "<cite>http://myshop.example/shoes</cite></div>"),
+              std::string::npos)
+        << answer.body;
+    EXPECT_NE(answer.body.find("<h3>Result 1 on page 3</h3>"), std::string::npos);
+}
+
 TEST_F(serp, NoResultsQueryHasResultsButNoPageLinks)
 {
     const Answer answer = Fetch(m_engine, "/search?q=noresults&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N");
     ASSERT_EQ(answer.status, 200);
     const Links links = LinksOf(answer.body);
     EXPECT_EQ(links.results.size(), 10u);
+    EXPECT_EQ(links.headed, links.results);
     EXPECT_TRUE(links.pages.empty());
     EXPECT_EQ(answer.body.find("start="), std::string::npos);
 }
@@ -262,6 +394,7 @@ TEST_F(serp, RedirectQueryHoldsTheDomainOnlyInAParameter)
     const Links links = LinksOf(answer.body);
     ASSERT_EQ(links.results.size(), 10u);
     EXPECT_EQ(links.results[0], "/url?q=http%3A%2F%2Fmyshop.example%2F&sa=U");
+    EXPECT_EQ(links.headed, links.results);
     EXPECT_FALSE(links.pages.empty());
 
     const Answer redirect = Fetch(m_engine, links.results[0]);
@@ -279,6 +412,7 @@ TEST_F(serp, QueryTextAndLinksAreEscaped)
 
     const Answer blue = Fetch(m_engine, "/search?q=blue+shoes&start=110");
     EXPECT_NE(blue.body.find("href=\"http://myshop.example/blue?a=1&amp;b=2\""), std::string::npos);
+    EXPECT_NE(blue.body.find("<cite>http://myshop.example/blue?a=1&amp;b=2</cite>"), std::string::npos);
 }
 
 TEST_F(serp, SlowQueryServesItsPageLater)
@@ -294,15 +428,26 @@ TEST_F(serp, SlowQueryServesItsPageLater)
 
 TEST_F(serp, CountsRequestsAndKeepsSearchTargetsInOrder)
 {
-    const char* const targets[] = {"/search?q=red+shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", "/frames",
-                                   "/search?q=red+shoes&start=10", "/nothing", "/search?q=M%C3%BCller"};
+    const char* const targets[] = {"/search?q=red+shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N",
+                                   "/frames",
+                                   "/search?q=red+shoes&start=10",
+                                   "/nothing",
+                                   "/search?q=M%C3%BCller",
+                                   "/consent?continue=%2Fsearch%3Fq%3Dx",
+                                   "/sorry/index?continue=%2Fsearch%3Fq%3Dx"};
     for (const char* target : targets)
         Fetch(m_engine, target);
+    EXPECT_EQ(PostForm(m_engine, "/consent/save", "/search?q=x").status, 303);
+    EXPECT_EQ(PostForm(m_engine, "/consent/save", "/search?q=x").status, 303);
+    EXPECT_EQ(PostForm(m_engine, "/sorry/index", "/search?q=x").status, 303);
 
     EXPECT_EQ(m_engine.RequestCount("/search"), 3);
     EXPECT_EQ(m_engine.RequestCount("/frames"), 1);
     EXPECT_EQ(m_engine.RequestCount("/nothing"), 1);
     EXPECT_EQ(m_engine.RequestCount("/plain"), 0);
+    EXPECT_EQ(m_engine.RequestCount("/consent"), 1);
+    EXPECT_EQ(m_engine.RequestCount("/consent/save"), 2);
+    EXPECT_EQ(m_engine.RequestCount("/sorry/index"), 2) << "GET and POST";
     EXPECT_EQ(m_engine.SearchRequests(), (std::vector<std::string>{targets[0], targets[2], targets[4]}));
 }
 
@@ -371,10 +516,259 @@ INSTANTIATE_TEST_SUITE_P(
                        "<link ", "href=\"http://target.example/", "<map ", "<area ", "href=\"http://target.example/"},
                       {}},
         FixedPageCase{"Plain", "/plain", 200, {"<body>"}, {"<a"}},
+        // Pages in the way of results: a form with a button over the whole
+        // window, the search to go back to, and no link at all.
+        FixedPageCase{"Consent", "/consent?continue=%2Fsearch%3Fq%3Dred%2Bshoes%26start%3D20",
+                      200,
+                      {"<title>Before you continue</title>", "<form method=\"post\" action=\"/consent/save\">",
+                       "<input type=\"hidden\" name=\"continue\" value=\"/search?q=red+shoes&amp;start=20\">",
+                       "<button id=\"accept\" type=\"submit\" style=\"position:fixed;left:0;top:0;width:100%;"
+                       "height:100%;margin:0;border:0;",
+                       ">Accept all</button>", "</form>"},
+                      {"<a", "captcha"}},
+        FixedPageCase{"ConsentContinueEscaped", "/consent?continue=%22%3E%3Cscript%3E",
+                      200,
+                      {"name=\"continue\" value=\"&quot;&gt;&lt;script&gt;\">"},
+                      {"<script>"}},
+        FixedPageCase{"UnusualTraffic", "/sorry/index?continue=%2Fsearch%3Fq%3Dred%2Bshoes%26start%3D20",
+                      200,
+                      {"<title>Unusual traffic</title>",
+                       "Our systems have detected unusual traffic from your computer network.",
+                       "<form id=\"captcha-form\" method=\"post\" action=\"/sorry/index\">",
+                       "<input type=\"hidden\" name=\"continue\" value=\"/search?q=red+shoes&amp;start=20\">",
+                       "<button id=\"solve\" type=\"submit\" style=\"position:fixed;left:0;top:0;width:100%;"
+                       "height:100%;margin:0;border:0;",
+                       ">I am not a robot</button>", "</form>"},
+                      {"<a", "consent"}},
         FixedPageCase{"Redirect", "/url?q=http%3A%2F%2Fmyshop.example%2F&sa=U", 200, {"redirect"}, {"<a"}},
         FixedPageCase{"Unknown", "/nothing", 404, {"Not Found"}, {"<a"}},
         FixedPageCase{"Root", "/", 404, {"Not Found"}, {"<a"}}),
     [](const ::testing::TestParamInfo<FixedPageCase>& info) { return std::string(info.param.name); });
+
+// --- Consent and unusual traffic ------------------------------------------
+
+const char* const CONSENT_SET_COOKIE = "TREVANO_CONSENT=YES; Max-Age=34128000; Path=/";
+
+struct InterceptCase
+{
+    const char* name;
+    bool consent;
+    bool blocked;
+    const char* cookie;
+    const char* target;
+    const char* location; // "": the results
+};
+
+void PrintTo(const InterceptCase& c, std::ostream* out)
+{
+    *out << c.target << " consent " << c.consent << " blocked " << c.blocked << " cookie \"" << c.cookie << '"';
+}
+
+class InterceptTest : public SearchEngineTest, public ::testing::WithParamInterface<InterceptCase>
+{
+};
+
+TEST_P(InterceptTest, SearchGoesToThePageInItsWay)
+{
+    const InterceptCase& c = GetParam();
+    m_engine.RequireConsent(c.consent);
+    m_engine.BlockAsUnusualTraffic(c.blocked);
+    const Answer answer = Get(m_engine, c.target, c.cookie);
+    if (*c.location == '\0')
+    {
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(LinksOf(answer.body).headed.size(), 10u);
+    }
+    else
+    {
+        EXPECT_EQ(answer.status, 302);
+        EXPECT_EQ(answer.location, c.location);
+        EXPECT_EQ(answer.body.find("<h3>"), std::string::npos);
+    }
+    EXPECT_EQ(answer.setCookie, "");
+    EXPECT_EQ(m_engine.IsBlocked(), c.blocked) << "only the form ends the block";
+    EXPECT_EQ(m_engine.SearchRequests(), std::vector<std::string>{c.target});
+}
+
+const char* const RED_SHOES_PAGE_3 = "/search?q=red+shoes&start=20";
+const char* const TO_CONSENT = "/consent?continue=%2Fsearch%3Fq%3Dred%2Bshoes%26start%3D20";
+const char* const TO_SORRY = "/sorry/index?continue=%2Fsearch%3Fq%3Dred%2Bshoes%26start%3D20";
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, InterceptTest,
+    ::testing::Values(
+        InterceptCase{"NeitherMode", false, false, "", RED_SHOES_PAGE_3, ""},
+        InterceptCase{"ConsentWithoutCookie", true, false, "", RED_SHOES_PAGE_3, TO_CONSENT},
+        InterceptCase{"ConsentOtherCookies", true, false, "NID=1; TREVANO_CONSENT=NO", RED_SHOES_PAGE_3, TO_CONSENT},
+        InterceptCase{"ConsentCookieOfAnotherName", true, false, "XTREVANO_CONSENT=YES", RED_SHOES_PAGE_3,
+                      TO_CONSENT},
+        InterceptCase{"ConsentCookieValuePrefix", true, false, "TREVANO_CONSENT=YESNO", RED_SHOES_PAGE_3,
+                      TO_CONSENT},
+        InterceptCase{"ConsentCookie", true, false, "TREVANO_CONSENT=YES", RED_SHOES_PAGE_3, ""},
+        InterceptCase{"ConsentCookieAmongOthers", true, false, "NID=1;  TREVANO_CONSENT=YES ;x=y", RED_SHOES_PAGE_3,
+                      ""},
+        // Even a page that would never finish: the way is blocked first.
+        InterceptCase{"ConsentBeforeHanging", true, false, "", "/search?q=hang",
+                      "/consent?continue=%2Fsearch%3Fq%3Dhang"},
+        InterceptCase{"ConsentEncodesTheWholeTarget", true, false, "", "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de",
+                      "/consent?continue=%2Fsearch%3Fq%3DM%25C3%25BCller%2BStra%25C3%259Fe%26hl%3Dde"},
+        InterceptCase{"Blocked", false, true, "", RED_SHOES_PAGE_3, TO_SORRY},
+        InterceptCase{"BlockedDespiteConsent", true, true, "TREVANO_CONSENT=YES", RED_SHOES_PAGE_3, TO_SORRY},
+        InterceptCase{"ConsentBeforeBlock", true, true, "", RED_SHOES_PAGE_3, TO_CONSENT}),
+    [](const ::testing::TestParamInfo<InterceptCase>& info) { return std::string(info.param.name); });
+
+struct ContinueCase
+{
+    const char* name;
+    const char* value;    // the form's continue field
+    const char* location; // where the answer sends the browser
+};
+
+void PrintTo(const ContinueCase& c, std::ostream* out)
+{
+    *out << '"' << c.value << "\" -> " << c.location;
+}
+
+// The two forms: consent sets the cookie, the captcha ends the block.
+enum class Form
+{
+    Consent,
+    Captcha
+};
+
+class FormTest : public SearchEngineTest, public ::testing::WithParamInterface<std::tuple<Form, ContinueCase>>
+{
+};
+
+TEST_P(FormTest, AnswerContinuesOnlyToThisServer)
+{
+    const Form form = std::get<0>(GetParam());
+    const ContinueCase& c = std::get<1>(GetParam());
+    m_engine.RequireConsent(true);
+    m_engine.BlockAsUnusualTraffic(true);
+
+    const Answer answer = PostForm(m_engine, form == Form::Consent ? "/consent/save" : "/sorry/index", c.value);
+    EXPECT_EQ(answer.status, 303);
+    EXPECT_EQ(answer.location, c.location);
+    if (form == Form::Consent)
+    {
+        EXPECT_EQ(answer.setCookie, CONSENT_SET_COOKIE);
+        EXPECT_TRUE(m_engine.IsBlocked());
+    }
+    else
+    {
+        EXPECT_EQ(answer.setCookie, "");
+        EXPECT_FALSE(m_engine.IsBlocked());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, FormTest,
+    ::testing::Combine(
+        ::testing::Values(Form::Consent, Form::Captcha),
+        ::testing::Values(ContinueCase{"Search", "/search?q=red+shoes&start=20", "/search?q=red+shoes&start=20"},
+                          ContinueCase{"Root", "/", "/"},
+                          ContinueCase{"OtherHost", "http://evil.example/", "/search?q="},
+                          ContinueCase{"ProtocolRelative", "//evil", "/search?q="},
+                          ContinueCase{"BackslashRelative", "/\\evil", "/search?q="},
+                          ContinueCase{"Relative", "search?q=x", "/search?q="},
+                          ContinueCase{"Empty", "", "/search?q="},
+                          ContinueCase{"HeaderBreak", "/search?q=x\r\nSet-Cookie: a=b", "/search?q="})),
+    [](const ::testing::TestParamInfo<std::tuple<Form, ContinueCase>>& info) {
+        return std::string(std::get<0>(info.param) == Form::Consent ? "Consent" : "Captcha") +
+               std::get<1>(info.param).name;
+    });
+
+struct WayCase
+{
+    const char* name;
+    bool consent;
+    bool blocked;
+    std::vector<std::string> pages; // met in this order
+};
+
+void PrintTo(const WayCase& c, std::ostream* out)
+{
+    *out << "consent " << c.consent << " blocked " << c.blocked;
+}
+
+class WayTest : public SearchEngineTest, public ::testing::WithParamInterface<WayCase>
+{
+};
+
+// What the browser does: follows the redirect, sends the page's form as it
+// stands, keeps the cookie it is given, and comes back to the search.
+TEST_P(WayTest, SendingThePagesFormsLeadsToTheResults)
+{
+    const WayCase& c = GetParam();
+    m_engine.RequireConsent(c.consent);
+    m_engine.BlockAsUnusualTraffic(c.blocked);
+
+    std::string cookie;
+    std::string target = RED_SHOES_PAGE_3;
+    for (const std::string& page : c.pages)
+    {
+        SCOPED_TRACE(page);
+        const Answer redirect = Get(m_engine, target, cookie);
+        ASSERT_EQ(redirect.status, 302);
+        ASSERT_EQ(redirect.location.rfind(page + "?continue=", 0), 0u) << redirect.location;
+
+        const Answer shown = Get(m_engine, redirect.location, cookie);
+        ASSERT_EQ(shown.status, 200);
+        EXPECT_TRUE(LinksOf(shown.body).pages.empty());
+        const std::string action = AttributeAfter(shown.body, "<form", "action");
+        const std::string continueTarget = AttributeAfter(shown.body, "name=\"continue\"", "value");
+        EXPECT_EQ(continueTarget, RED_SHOES_PAGE_3);
+
+        const Answer sent = PostForm(m_engine, action, continueTarget);
+        ASSERT_EQ(sent.status, 303);
+        EXPECT_EQ(sent.location, RED_SHOES_PAGE_3);
+        if (!sent.setCookie.empty())
+            cookie = sent.setCookie.substr(0, sent.setCookie.find(';'));
+        target = sent.location;
+    }
+
+    const Answer results = Get(m_engine, target, cookie);
+    ASSERT_EQ(results.status, 200);
+    const Links links = LinksOf(results.body);
+    ASSERT_EQ(links.headed.size(), 10u);
+    EXPECT_EQ(links.headed[3], "http://myshop.example/shoes");
+    EXPECT_FALSE(m_engine.IsBlocked());
+
+    // Consent lasts as long as the cookie; the block, once cleared, is gone.
+    EXPECT_EQ(Get(m_engine, target, cookie).status, 200);
+    EXPECT_EQ(Get(m_engine, target).status, c.consent ? 302 : 200);
+
+    const int consents = c.consent ? 1 : 0;
+    const int captchas = c.blocked ? 1 : 0;
+    EXPECT_EQ(m_engine.RequestCount("/search"), static_cast<int>(c.pages.size()) + 3);
+    EXPECT_EQ(m_engine.RequestCount("/consent"), consents);
+    EXPECT_EQ(m_engine.RequestCount("/consent/save"), consents);
+    EXPECT_EQ(m_engine.RequestCount("/sorry/index"), 2 * captchas) << "the page and its form";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, WayTest,
+    ::testing::Values(WayCase{"Consent", true, false, {"/consent"}},
+                      WayCase{"UnusualTraffic", false, true, {"/sorry/index"}},
+                      WayCase{"ConsentThenUnusualTraffic", true, true, {"/consent", "/sorry/index"}}),
+    [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(serp, ModesSwitchWhileRunning)
+{
+    const auto status = [this] { return Get(m_engine, RED_SHOES_PAGE_3).status; };
+    m_engine.RequireConsent(true);
+    EXPECT_EQ(status(), 302);
+    m_engine.RequireConsent(false);
+    EXPECT_EQ(status(), 200);
+
+    m_engine.BlockAsUnusualTraffic(true);
+    EXPECT_TRUE(m_engine.IsBlocked());
+    EXPECT_EQ(status(), 302);
+    m_engine.BlockAsUnusualTraffic(false);
+    EXPECT_FALSE(m_engine.IsBlocked());
+    EXPECT_EQ(status(), 200);
+}
 
 // --- Hanging pages and stopping -----------------------------------------
 

@@ -1,7 +1,13 @@
 // serp-demo: the local search engine with a fixed result table, for trying
 // the program without the internet.
 //
-//   serp-demo [--port N]     (default 8080; runs until Ctrl-C)
+//   serp-demo [--port N] [--consent] [--unusual-traffic]
+//
+//   --port N            default 8080; runs until Ctrl-C
+//   --consent           searches first meet the consent page, until the
+//                       browser holds the consent cookie
+//   --unusual-traffic   searches meet the "unusual traffic" page until its
+//                       form is sent once
 
 #include <csignal>
 #include <cstdlib>
@@ -31,7 +37,11 @@ SerpTable DemoTable()
 
 void Usage(std::ostream& out)
 {
-    out << "usage: serp-demo [--port N]   (N from 1 to 65535, default 8080)\n";
+    out << "usage: serp-demo [--port N] [--consent] [--unusual-traffic]\n"
+           "  --port N            N from 1 to 65535, default 8080\n"
+           "  --consent           ask for consent (a cookie) before the first results\n"
+           "  --unusual-traffic   answer searches with the \"unusual traffic\" page\n"
+           "                      until its form is sent\n";
 }
 
 bool ParsePort(const char* text, int& port)
@@ -48,6 +58,8 @@ bool ParsePort(const char* text, int& port)
 int main(int argc, char** argv)
 {
     int port = 8080;
+    bool consent = false;
+    bool unusualTraffic = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -63,6 +75,16 @@ int main(int argc, char** argv)
         }
         if (arg.compare(0, 7, "--port=") == 0 && ParsePort(argv[i] + 7, port))
             continue;
+        if (arg == "--consent")
+        {
+            consent = true;
+            continue;
+        }
+        if (arg == "--unusual-traffic")
+        {
+            unusualTraffic = true;
+            continue;
+        }
         Usage(std::cerr);
         return 2;
     }
@@ -81,6 +103,8 @@ int main(int argc, char** argv)
 
     const SerpTable table = DemoTable();
     CSearchEngine engine(table);
+    engine.RequireConsent(consent);
+    engine.BlockAsUnusualTraffic(unusualTraffic);
     if (!engine.Start(port))
     {
         std::cerr << "serp-demo: cannot listen on 127.0.0.1:" << port << " (in use?)\n";
@@ -97,9 +121,12 @@ int main(int argc, char** argv)
                   << " position " << hit.position << "  " << hit.url << "\n";
     std::cout << "  " << std::left << std::setw(12) << "green shoes"
               << " not found\n"
-              << "Query words with their own behaviour: hang, slow, noresults, redirect.\n"
-              << "Ctrl-C ends.\n"
-              << std::flush;
+              << "Query words with their own behaviour: hang, slow, noresults, redirect.\n";
+    if (consent)
+        std::cout << "Consent: searches without the cookie TREVANO_CONSENT=YES go to /consent first.\n";
+    if (unusualTraffic)
+        std::cout << "Unusual traffic: searches go to /sorry/index until its form is sent.\n";
+    std::cout << "Ctrl-C ends.\n" << std::flush;
 
     int received = 0;
     sigwait(&signals, &received);
