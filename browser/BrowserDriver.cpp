@@ -255,6 +255,7 @@ std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) 
     const bool started = CallOnGuiThread([&] {
         if (session->view == nullptr)
             return false;
+        ++session->pendingScripts;
         session->view->RunScriptAsync(wxString::FromUTF8(script), reinterpret_cast<void*>(id));
         return true;
     });

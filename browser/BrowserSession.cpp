@@ -90,9 +90,19 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     });
     view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [session](wxWebViewEvent& event) {
         const auto id = reinterpret_cast<std::uintptr_t>(event.GetClientData());
-        std::lock_guard<std::mutex> lock(session->mutex);
-        session->scriptResults[id] = CScriptResult{event.IsError(), event.GetString().utf8_string()};
-        session->changed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->scriptResults[id] = CScriptResult{event.IsError(), event.GetString().utf8_string()};
+            session->changed.notify_all();
+        }
+        if (session->pendingScripts > 0)
+            --session->pendingScripts;
+        if (session->closingFrame != nullptr && session->pendingScripts == 0)
+        {
+            // Deferred by wx until the handlers on the stack have returned.
+            session->closingFrame->Destroy();
+            session->closingFrame = nullptr;
+        }
     });
     // Links that open a new window stay in this one.
     view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [view](wxWebViewEvent& event) { view->LoadURL(event.GetURL()); });
@@ -109,6 +119,15 @@ void CBrowserSession::Close()
 {
     wxFrame* window = frame;
     MarkGone(*this);
-    if (window != nullptr)
-        window->Destroy();
+    if (window == nullptr)
+        return;
+    if (pendingScripts > 0)
+    {
+        // Destroyed now, the view would be used for the answers still to
+        // come: put away until they are in.
+        window->Hide();
+        closingFrame = window;
+        return;
+    }
+    window->Destroy();
 }

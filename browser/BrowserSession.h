@@ -34,6 +34,10 @@ struct CBrowserSession
     // GUI thread only.
     wxFrame* frame = nullptr;
     wxWebView* view = nullptr;
+    // Scripts started and not answered yet. The view answers through itself,
+    // so a closed window is destroyed only once they are all in.
+    int pendingScripts = 0;
+    wxFrame* closingFrame = nullptr;
 
     // Shared with the worker, under `mutex`; `changed` tells of every change.
     std::mutex mutex;

@@ -16,7 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "DialogFixture.h"
+#include "RunFixture.h"
 #include "ModalAnswerer.h"
 #include "Resources.h"
 #include "SearchEngine.h"
@@ -24,95 +24,6 @@
 
 namespace
 {
-using namespace std::chrono_literals;
-
-const char* const DOMAIN = "myshop.example";
-
-SerpTable RunTable()
-{
-    SerpTable table;
-    table.hits = {
-        {"shoes", 1, 4, "http://myshop.example/shoes"},
-        {"boots", 10, 2, "http://www.myshop.example/boots"},
-        {"socks", 11, 1, "http://myshop.example/socks"},
-        {"red shoes", 3, 7, "http://MyShop.Example/red"},
-        {"hats", 5, 5, "http://myshop.example/hats"},
-        {"noresults", 1, 1, "http://myshop.example/"},
-    };
-    table.totalPages = 30;
-    return table;
-}
-
-class RunTest : public DialogTest
-{
-protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        m_engine = std::make_unique<CSearchEngine>(RunTable());
-        ASSERT_TRUE(m_engine->Start());
-        ::setenv("TREVANO_SEARCH_HOST_DE", m_engine->HostPort().c_str(), 1);
-        ::setenv("TREVANO_SEARCH_HOST_INTL", m_engine->HostPort().c_str(), 1);
-        SetOnlineOverride(true);
-    }
-
-    void TearDown() override
-    {
-        // The dialog first: its shutdown ends the workers and their browsers.
-        if (m_dlg != nullptr)
-            m_dlg->OnDestroy();
-        DialogTest::TearDown();
-        m_engine.reset();
-        ::unsetenv("TREVANO_SEARCH_HOST_DE");
-        ::unsetenv("TREVANO_SEARCH_HOST_INTL");
-    }
-
-    void Type(int id, const std::string& text)
-    {
-        static_cast<wxTextCtrl*>(m_dlg->FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
-    }
-    void Keywords(const std::vector<std::string>& keywords)
-    {
-        for (int n = 0; n < 10; ++n)
-            Type(IDC_KEYWORD_FIRST + n, n < static_cast<int>(keywords.size()) ? keywords[n] : "");
-    }
-    void PressStart()
-    {
-        wxCommandEvent click(wxEVT_BUTTON, IDC_START);
-        m_dlg->FindWindow(IDC_START)->ProcessWindowEvent(click);
-    }
-    // Presses Start and waits until the run has ended.
-    void Run()
-    {
-        PressStart();
-        ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s)) << "the run did not end";
-    }
-    std::string Result(int slot) const { return Text(IDC_RESULT_FIRST + slot); }
-    // Page offsets requested for a query word, in order.
-    std::vector<int> Offsets(const std::string& q) const
-    {
-        std::vector<int> offsets;
-        for (const std::string& target : m_engine->SearchRequests())
-        {
-            if (target.find("q=" + q + "&") == std::string::npos)
-                continue;
-            const std::size_t at = target.find("&start=");
-            offsets.push_back(at == std::string::npos ? -1 : std::atoi(target.c_str() + at + 7));
-        }
-        return offsets;
-    }
-    static std::vector<int> FirstPages(int pages)
-    {
-        std::vector<int> offsets;
-        for (int p = 0; p < pages; ++p)
-            offsets.push_back(p * 10);
-        return offsets;
-    }
-
-    std::unique_ptr<CSearchEngine> m_engine;
-    CShellOpenRecorder m_recorder; // the homepage at start opens nothing
-};
-
 TEST_F(RunTest, FoundOnFirstAndLastPageNotFoundBeyondTheLimit)
 {
     Open();
