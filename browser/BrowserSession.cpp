@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace
@@ -110,6 +111,12 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
 
     g_signal_connect_data(view->GetNativeBackend(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
                           new std::weak_ptr<CBrowserSession>(session), DeleteWeakSession, GConnectFlags(0));
+
+    // A window group of its own: the main dialog runs modally, and GTK's
+    // modal grab would keep the user's clicks from a page that needs them.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(frame->GetHandle()));
+    g_object_unref(group);
 
     frame->Show(visible);
     return session;

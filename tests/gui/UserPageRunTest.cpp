@@ -263,27 +263,41 @@ protected:
     std::string m_hostPort;
 };
 
+// As the program runs it: the dialog modal, the user clicking into the
+// browser window all the same.
 TEST_F(ConsentChild, OneRun)
 {
     const bool expectConsent = std::string(std::getenv("TREVANO_CHILD_EXPECT_CONSENT")) == "1";
-    Open();
-    Type(IDC_DOMAIN, DOMAIN);
-    Keywords({"shoes", "red shoes"});
-    PressStart();
-    if (expectConsent)
-    {
-        wxFrame* consent = WaitForUserPage("/consent");
-        ASSERT_NE(consent, nullptr);
-        ASSERT_TRUE(ClickUntil(consent, "/consent", [&] { return BrowserAddress(consent).find("/consent") == std::string::npos; }));
-    }
     std::set<std::string> shownOn;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (wxFrame* frame : ShownBrowsers())
-                shownOn.insert(BrowserAddress(frame));
-            return !m_dlg->m_bRunning;
-        },
-        120s));
+    bool ended = false;
+    auto run = [&] {
+        Type(IDC_DOMAIN, DOMAIN);
+        Keywords({"shoes", "red shoes"});
+        PressStart();
+        if (expectConsent)
+        {
+            wxFrame* consent = WaitForUserPage("/consent");
+            ASSERT_NE(consent, nullptr);
+            ASSERT_TRUE(ClickUntil(consent, "/consent",
+                                   [&] { return BrowserAddress(consent).find("/consent") == std::string::npos; }))
+                << "the click did not reach the page past the modal dialog";
+        }
+        ended = WaitFor(
+            [&] {
+                for (wxFrame* frame : ShownBrowsers())
+                    shownOn.insert(BrowserAddress(frame));
+                return !m_dlg->m_bRunning;
+            },
+            100s);
+    };
+    EXPECT_EQ(RunModal(
+                  [&] {
+                      run();
+                      m_dlg->EndModal(wxID_OK);
+                  },
+                  120000),
+              wxID_OK);
+    ASSERT_TRUE(ended) << "the run did not end";
     EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
     EXPECT_EQ(Result(1), "Gefunden auf Seite 3.");
     if (!expectConsent)

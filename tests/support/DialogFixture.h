@@ -83,8 +83,8 @@ protected:
 
     // Runs the dialog modally; `whileModal` runs inside the modal loop.
     // Returns ShowModal's result, or wxID_ABORT if the dialog did not end
-    // within 20 s.
-    int RunModal(std::function<void()> whileModal)
+    // within `limitMs`.
+    int RunModal(std::function<void()> whileModal, int limitMs = 20000)
     {
         m_dlg = new CPositionDlg(nullptr);
         bool timedOut = false;
@@ -93,7 +93,7 @@ protected:
             timedOut = true;
             m_dlg->EndModal(wxID_ABORT);
         });
-        watchdog.StartOnce(20000);
+        watchdog.StartOnce(limitMs);
         if (whileModal)
             m_dlg->CallAfter(whileModal);
         const int result = m_dlg->ShowModal();
