@@ -143,6 +143,27 @@ TEST_F(UserPageTest, StopWhileSlotsWaitForTheUserEndsTheRun)
     EXPECT_EQ(m_engine->RequestCount("/consent/save"), 0);
 }
 
+TEST_F(UserPageTest, ClosingTheProgramWhileSlotsWaitForTheUserEndsQuickly)
+{
+    m_engine->RequireConsent(true);
+    std::chrono::steady_clock::time_point closed;
+    const int result = RunModal(
+        [this, &closed] {
+            Type(IDC_DOMAIN, DOMAIN);
+            Keywords({"shoes", "red shoes", "hats"});
+            PressStart();
+            ASSERT_NE(WaitForUserPage("/consent"), nullptr);
+            closed = std::chrono::steady_clock::now();
+            m_dlg->Close();
+        },
+        120000);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s) << "not the five minutes of the user's turn";
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(g_pSlotThreads[n], nullptr);
+    EXPECT_TRUE(ShownBrowsers().empty());
+}
+
 TEST_F(UserPageTest, UserWhoDoesNotActGetsTheNoEntryTextAndIsAskedOnlyOnce)
 {
     g_nUserPageTimeoutMs = 500;
