@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "GuiCall.h"
+#include "HyperlinkButton.h"
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "SearchState.h"
@@ -48,6 +49,7 @@ void CPositionDlg::ApplyLanguage()
     }
 
     // The link button reads the same in both languages.
-    m_btnHomepage->SetLabel("Homepage");
-    m_btnHomepage->SetToolTip("Trevano Homepage");
+    m_btnHomepage->SetLinkText("Homepage");
+    m_btnHomepage->SetURL(HOMEPAGE_URL);
+    m_btnHomepage->SetTooltipText("Trevano Homepage");
 }

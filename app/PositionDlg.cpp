@@ -25,6 +25,7 @@
 #include "DibImage.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
+#include "HyperlinkButton.h"
 #include "JpegReader.h"
 #include "MessageBox.h"
 #include "Online.h"
@@ -103,7 +104,6 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyLanguage(); }, IDC_ENGLISH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_START);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
-    Bind(wxEVT_BUTTON, &CPositionDlg::OnHomepage, this, IDC_HOMEPAGE);
 }
 
 CPositionDlg::~CPositionDlg()
@@ -167,7 +167,7 @@ void CPositionDlg::CreateControls()
     // GTK draws a squeezed check box wrongly: never below its natural size.
     m_chkEnglish->SetSize(wxSize(std::max(rcEnglish.width, m_chkEnglish->GetBestSize().x), -1));
     const wxRect rcHomepage = DialogUnitsToPixels(385, 283, 62, 12);
-    m_btnHomepage = new wxButton(this, IDC_HOMEPAGE, "Button1", rcHomepage.GetPosition(), rcHomepage.GetSize());
+    m_btnHomepage = new CHyperlinkButton(this, IDC_HOMEPAGE, "Button1", rcHomepage.GetPosition(), rcHomepage.GetSize());
 
     staticText(wxID_ANY, DialogUnitsToPixels(99, 307, 391, 19), TRADEMARK_NOTICE);
     staticText(IDC_DESCRIPTION, DialogUnitsToPixels(93, 46, 325, 17),
@@ -364,11 +364,6 @@ void CPositionDlg::OnCancel()
 void CPositionDlg::OnCloseWindow(wxCloseEvent&)
 {
     OnCancel();
-}
-
-void CPositionDlg::OnHomepage(wxCommandEvent&)
-{
-    ShellOpen(HOMEPAGE_URL);
 }
 
 void CPositionDlg::OnDestroy()

@@ -13,8 +13,8 @@
 #include "SearchJob.h"
 
 class CBannerStatic;
+class CHyperlinkButton;
 class CToolTipCtrl;
-class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxGauge;
@@ -78,7 +78,7 @@ public:
     wxTextCtrl* m_editDomain = nullptr;
     wxChoice* m_comboPages = nullptr;
     wxGauge* m_progress = nullptr;
-    wxButton* m_btnHomepage = nullptr;
+    CHyperlinkButton* m_btnHomepage = nullptr;
     CBannerStatic* m_banner = nullptr;
     wxIconBundle m_hIcon;
 
@@ -99,7 +99,6 @@ private:
     void OnMenuCommand(wxCommandEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
-    void OnHomepage(wxCommandEvent& event);
 
     // The banner picture, its tooltip and the rotation.
     void InitBanner();

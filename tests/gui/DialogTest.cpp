@@ -45,6 +45,7 @@ enum class Kind
     Edit,
     DropList,
     Button,
+    LinkButton,
     Static,
     Banner, // the picture control, resized to 83 x 554 pixels at start-up
     Progress,
@@ -71,7 +72,7 @@ std::vector<ControlRow> ControlTable()
         {IDC_LABEL_AFTER_PAGES, Kind::Static, 468, 73, 23, 8, "Seiten"},
         {IDC_PROGRESS, Kind::Progress, 90, 264, 402, 7, ""},
         {IDC_ENGLISH, Kind::CheckBox, 424, 49, 63, 0, "English Version"},
-        {IDC_HOMEPAGE, Kind::Button, 385, 283, 62, 12, "Homepage"},
+        {IDC_HOMEPAGE, Kind::LinkButton, 385, 283, 62, 12, "Homepage"},
         {IDC_DESCRIPTION, Kind::Static, 93, 46, 325, 17,
          "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
          "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen)."},
@@ -106,6 +107,8 @@ bool IsOfKind(wxWindow* w, Kind kind)
         return dynamic_cast<wxChoice*>(w) != nullptr;
     case Kind::Button:
         return dynamic_cast<wxButton*>(w) != nullptr;
+    case Kind::LinkButton:
+        return dynamic_cast<CHyperlinkButton*>(w) != nullptr;
     case Kind::Static:
         return dynamic_cast<wxStaticText*>(w) != nullptr;
     case Kind::Banner:
@@ -252,12 +255,19 @@ TEST_F(DialogTest, LinkButtonKeepsItsTooltipAndOpensTheHomepage)
 {
     CShellOpenRecorder recorder;
     Open();
-    ASSERT_NE(m_dlg->m_btnHomepage->GetToolTip(), nullptr);
-    EXPECT_EQ(m_dlg->m_btnHomepage->GetToolTipText(), "Trevano Homepage");
-    wxCommandEvent click(wxEVT_BUTTON, IDC_HOMEPAGE);
-    click.SetEventObject(m_dlg->m_btnHomepage);
-    m_dlg->m_btnHomepage->ProcessWindowEvent(click);
+    CHyperlinkButton* link = m_dlg->m_btnHomepage;
+    EXPECT_EQ(link->GetURL(), HOMEPAGE_URL);
+    ASSERT_NE(link->GetToolTip(), nullptr);
+    EXPECT_EQ(link->GetToolTipText(), "Trevano Homepage");
+    ASSERT_TRUE(WaitFor([&] { return !link->GetTextRect().IsEmpty(); }, Seconds(5))) << "never painted";
+
+    // A real click on the caption; the dialog lets it go ahead.
+    wxUIActionSimulator sim;
+    sim.MouseMove(link->ClientToScreen(link->GetTextRect().GetPosition() + wxPoint(5, 5)));
+    sim.MouseClick();
+    ASSERT_TRUE(WaitFor([&] { return !recorder.Addresses().empty(); }, Seconds(5))) << "the click did not open";
     EXPECT_EQ(recorder.Addresses(), std::vector<std::string>{HOMEPAGE_URL});
+    EXPECT_TRUE(link->IsVisited());
 }
 
 TEST_F(DialogTest, WorkersAskTheLanguageThroughTheGuiThread)

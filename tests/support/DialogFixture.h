@@ -17,6 +17,7 @@
 
 #include "AppEnvironment.h"
 #include "GuiCall.h"
+#include "HyperlinkButton.h"
 #include "Online.h"
 #include "PositionDlg.h"
 #include "SearchState.h"
@@ -63,9 +64,12 @@ protected:
         return *m_dlg;
     }
 
+    // The text that the control shows; the link button's caption is its own.
     std::string Text(int id) const
     {
         wxWindow* control = m_dlg->FindWindow(id);
+        if (auto* link = dynamic_cast<CHyperlinkButton*>(control))
+            return link->GetLinkText();
         return control ? control->GetLabel().utf8_string() : "<no control " + std::to_string(id) + ">";
     }
 
