@@ -55,13 +55,14 @@ public:
     // shows no tooltip.
     bool Enable(bool enable = true) override;
 
-    // The system's drag distance; its edge size (2, 2 where there is none).
+    // The system's drag distance.
     static wxSize DragDistance(const wxWindow* window);
-    static wxSize EdgeSize(const wxWindow* window);
     // Caption and focus rectangle for a caption of `text` pixels.
     static wxRect CaptionRect(const wxSize& edge, const wxSize& text);
 
 private:
+    // The system's edge size; (2, 2) where there is none.
+    static wxSize EdgeSize(const wxWindow* window);
     void Init();
     void RedrawNow();
     void UpdateTooltip();
@@ -71,8 +72,8 @@ private:
     // event being handled, else where the pointer is now.
     void NoteMessage(const wxMouseEvent& event);
     void NoteMessage();
-    // Pointer tracking: leave and hover are reported once tracking is asked
-    // for, until one of them ends it.
+    // Pointer tracking: once asked for, the leave is reported, and the hover
+    // once, until the leave or a cancel ends it.
     void TrackMouse();
     void CancelTracking();
     void BeginDrag();

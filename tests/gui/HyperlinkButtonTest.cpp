@@ -407,7 +407,7 @@ TEST_F(HyperlinkTest, EmptyAddressOpensTheCaption)
     EXPECT_EQ(m_opened.Addresses(), Addresses{"www.trevano.example"});
 }
 
-TEST_F(HyperlinkTest, EnterOpensOtherKeysDoNothing)
+TEST_F(HyperlinkTest, EnterOpensOtherKeysDoNothingTabMovesOn)
 {
     m_button->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_button; }, 5s));
@@ -418,6 +418,10 @@ TEST_F(HyperlinkTest, EnterOpensOtherKeysDoNothing)
     Sync();
     EXPECT_EQ(m_opened.Addresses(), Addresses{"https://trevano.example/"});
     EXPECT_EQ(Clicks(), std::vector<std::string>{"HBN_NAVIGATE"});
+
+    m_sim.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_other; }, 5s)) << "Tab must still leave the link";
+    EXPECT_EQ(Seen(NM_KILLFOCUS), 1);
 }
 
 TEST_F(HyperlinkTest, DisabledClicksAndEnterDoNothing)
