@@ -89,6 +89,11 @@ bool CHyperlinkButton::Create(wxWindow* parent, wxWindowID id, const wxString& l
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE))
         return false;
+    // The face of the dialog it sits on, as the system's button face is
+    // where this control comes from; GTK's button face differs from its
+    // dialogs' background and would show as a box.
+    if (parent != nullptr && parent->GetBackgroundColour().IsOk())
+        m_crBackground = parent->GetBackgroundColour();
     SetLabel(label);
 
     Bind(wxEVT_PAINT, &CHyperlinkButton::OnPaint, this);

@@ -711,7 +711,7 @@ TEST_F(HyperlinkTest, PaintsLinkHoverVisitedAndDisabledColours)
     const wxColour hover = wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT);
     const wxColour visited(128, 0, 128);
     const wxColour disabled = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour background = m_button->GetParent()->GetBackgroundColour();
     ASSERT_NE(link, hover) << "the theme gives no hover colour of its own";
     const wxRect rc = m_button->GetTextRect();
     // Shown within the time-out: the colour's stems, underlined, and no
