@@ -469,21 +469,25 @@ void CHyperlinkButton::BeginDrag()
 
 // ---------------------------------------------------------------- buttons
 
-void CHyperlinkButton::OnLButtonDown(wxMouseEvent& event)
+void CHyperlinkButton::BeginPress(const wxPoint& pt, bool right)
 {
-    NoteMessage(event);
-    if (!IsEnabled())
-        return;
-    const wxPoint pt = event.GetPosition();
+    // Only a press on the caption may become a drag.
     m_bDragArmed = m_rcText.Contains(pt);
     if (m_bDragArmed)
     {
-        m_bRightDrag = false;
+        m_bRightDrag = right;
         m_ptDragStart = pt;
     }
     m_bPressed = true;
     SetFocus();
     CaptureMouseOnce();
+}
+
+void CHyperlinkButton::OnLButtonDown(wxMouseEvent& event)
+{
+    NoteMessage(event);
+    if (IsEnabled())
+        BeginPress(event.GetPosition(), false);
 }
 
 void CHyperlinkButton::OnLButtonUp(wxMouseEvent& event)
@@ -510,18 +514,8 @@ void CHyperlinkButton::OnLButtonDblClk(wxMouseEvent& event)
 void CHyperlinkButton::OnRButtonDown(wxMouseEvent& event)
 {
     NoteMessage(event);
-    if (!IsEnabled())
-        return;
-    const wxPoint pt = event.GetPosition();
-    m_bDragArmed = m_rcText.Contains(pt);
-    if (m_bDragArmed)
-    {
-        m_bRightDrag = true;
-        m_ptDragStart = pt;
-    }
-    m_bPressed = true;
-    SetFocus();
-    CaptureMouseOnce();
+    if (IsEnabled())
+        BeginPress(event.GetPosition(), true);
 }
 
 void CHyperlinkButton::OnRButtonUp(wxMouseEvent& event)

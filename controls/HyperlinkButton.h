@@ -85,6 +85,8 @@ private:
     void OnMouseMove(wxMouseEvent& event);
     void OnMouseLeave(wxMouseEvent& event);
     void OnHoverTimer(wxTimerEvent& event);
+    // A left or right press: focus, capture, and perhaps the start of a drag.
+    void BeginPress(const wxPoint& pt, bool right);
     void OnLButtonDown(wxMouseEvent& event);
     void OnLButtonUp(wxMouseEvent& event);
     void OnLButtonDblClk(wxMouseEvent& event);
