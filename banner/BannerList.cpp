@@ -68,8 +68,8 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
-// Windows-1252 at 0x80..0x9F; the five unassigned bytes keep their C1 code
-// points, as Windows converts them.
+// Windows-1252 at 0x80..0x9F; the five unassigned bytes become the C1
+// control characters of the same value, so that no byte is lost.
 const std::uint16_t CP1252_HIGH[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,

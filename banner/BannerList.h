@@ -47,5 +47,5 @@ std::string BannerPicturePath(const std::string& appDir, const std::string& name
 // then the digits up to the first other character; none reads as 0), as a
 // timer delay in milliseconds: at least BANNER_MIN_DELAY_MS; negative values
 // and values beyond a signed 32-bit count wait the longest delay a timer
-// takes, as they do where the file format comes from.
+// takes.
 long BannerDisplayTime(const std::string& field);

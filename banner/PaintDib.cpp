@@ -137,7 +137,7 @@ bool PaintDibImage(wxDC* dc, const wxRect& dst, const wxRect& src, const CDibIma
     if (!wxRect(0, 0, whole.GetWidth(), whole.GetHeight()).Contains(top))
         return false;
     wxImage part = whole.GetSubImage(top);
-    // Nearest neighbour, like a device context without a stretch mode.
+    // Nearest neighbour: pixels are repeated or dropped, never blended.
     part.Rescale(dst.width, dst.height, wxIMAGE_QUALITY_NEAREST);
     dc->DrawBitmap(wxBitmap(part), dst.x, dst.y);
     return true;

@@ -1,58 +1,16 @@
 #include "ProcessMemory.h"
 
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "ProcessTable.h"
+
 namespace
 {
-struct ProcInfo
-{
-    pid_t parent = 0;
-    std::size_t rssKiB = 0;
-};
-
-std::map<pid_t, ProcInfo> ReadProcesses()
-{
-    std::map<pid_t, ProcInfo> processes;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return processes;
-    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
-    while (dirent* entry = ::readdir(proc))
-    {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::vector<std::string> f;
-        std::string field;
-        while (fields >> field)
-            f.push_back(field);
-        // After "pid (comm)": state ppid ... rss is the 22nd of these.
-        if (f.size() < 22)
-            continue;
-        ProcInfo info;
-        info.parent = static_cast<pid_t>(std::atol(f[1].c_str()));
-        info.rssKiB = static_cast<std::size_t>(std::atol(f[21].c_str())) * static_cast<std::size_t>(pageKiB);
-        processes[pid] = info;
-    }
-    ::closedir(proc);
-    return processes;
-}
-
 // Proportional set size: shared library pages are split among the
 // processes that share them, so the sum over the web processes is honest.
 std::size_t PssKiB(pid_t pid, std::size_t fallbackKiB)
@@ -74,25 +32,16 @@ std::size_t PssKiB(pid_t pid, std::size_t fallbackKiB)
 
 std::size_t CPeakMemorySampler::CurrentKiB()
 {
-    const std::map<pid_t, ProcInfo> processes = ReadProcesses();
+    const ProcessTable processes = ReadProcessTable();
     const pid_t self = ::getpid();
+    std::vector<pid_t> counted = Descendants(processes, self);
+    counted.push_back(self);
     std::size_t total = 0;
-    for (const auto& [pid, info] : processes)
+    for (pid_t pid : counted)
     {
-        // Count the process if this one is among its ancestors.
-        pid_t p = pid;
-        for (int depth = 0; depth < 16 && p > 1; ++depth)
-        {
-            if (p == self)
-            {
-                total += PssKiB(pid, info.rssKiB);
-                break;
-            }
-            auto it = processes.find(p);
-            if (it == processes.end())
-                break;
-            p = it->second.parent;
-        }
+        const auto it = processes.find(pid);
+        if (it != processes.end())
+            total += PssKiB(pid, it->second.rssKiB);
     }
     return total;
 }

@@ -89,8 +89,7 @@ bool CHyperlinkButton::Create(wxWindow* parent, wxWindowID id, const wxString& l
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE))
         return false;
-    // The face of the dialog it sits on, as the system's button face is
-    // where this control comes from; GTK's button face differs from its
+    // The face of the dialog it sits on: GTK's button face differs from its
     // dialogs' background and would show as a box.
     if (parent != nullptr && parent->GetBackgroundColour().IsOk())
         m_crBackground = parent->GetBackgroundColour();
@@ -261,7 +260,7 @@ void CHyperlinkButton::RedrawNow()
 
 void CHyperlinkButton::CaptureMouseOnce()
 {
-    // Windows' capture is not counted; wx's is.
+    // wx counts captures: a second one would need a second release.
     if (!HasCapture())
         CaptureMouse();
 }

@@ -81,5 +81,6 @@ private:
 };
 
 // Every notification of the hyperlink button has this type; the event's id is
-// the control's. Like a notification message it goes to the parent only.
+// the control's. It goes to the parent only: a plain wxEvent does not
+// travel further up.
 wxDECLARE_EVENT(EVT_HBUTTON_NOTIFY, CHyperlinkNotifyEvent);

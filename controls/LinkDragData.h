@@ -7,7 +7,8 @@
 
 #include <wx/dataobj.h>
 
-// The format that Windows programs read a dragged address from.
+// The named format "UniformResourceLocator", for drop targets that read a
+// dragged address from it.
 const wxDataFormat& UrlClipboardFormat();
 
 // Size of the block under UrlClipboardFormat(): at most this many bytes of

@@ -5,8 +5,7 @@
 #include <string>
 
 // Longest path (in bytes, without the terminating zero) that FileExists accepts
-// is MAX_PATH_LENGTH - 1; data files beside the program have always been bound
-// by it.
+// is MAX_PATH_LENGTH - 1, so a data file's path has a fixed upper bound.
 constexpr std::size_t MAX_PATH_LENGTH = 260;
 
 // The directory of the running executable, ending in '/'. Data-file names are

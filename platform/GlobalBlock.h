@@ -1,5 +1,5 @@
-// Memory blocks in the manner of the image code's design: one owned,
-// contiguous block at a fixed address, with a size query and lock/unlock.
+// Memory blocks for the image code: one owned, contiguous block at a fixed
+// address, with a size query and lock/unlock.
 // A handle is owned by whoever holds it and released with GlobalFree.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Runs a function on the GUI thread on behalf of a worker thread and returns
-// its result to the worker: the counterpart of a window message sent from a
-// worker. Workers never touch a wx object in any other way.
+// its result to the worker, which waits for it meanwhile. Workers never touch
+// a wx object in any other way.
 #pragma once
 
 #include <chrono>

@@ -6,8 +6,8 @@
 
 // True when a non-loopback network interface is up and the kernel has a
 // default route (IPv4 or IPv6) through an interface other than loopback.
-// Like its Windows counterpart it says nothing about whether a given host
-// answers. Callable on any thread.
+// It says nothing about whether a given host answers. Callable on any
+// thread.
 bool InternetGetConnectedState();
 
 // Tests and demos fix the answer; nullopt returns to the real test.

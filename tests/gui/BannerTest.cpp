@@ -301,8 +301,8 @@ TEST_F(BannerTest, RealPointerOverTheBannerShowsTheHand)
 {
     Open();
     wxUIActionSimulator sim;
-    // The cursor follows the position of the move before, as on the
-    // platform this comes from, so the pointer moves twice; once the second
+    // The dialog picks the cursor from the last mouse move it has seen, not
+    // from the cursor request, so the pointer moves twice; once the second
     // move has arrived, its cursor request has been answered too.
     auto moveTwice = [&](const wxPoint& client) {
         sim.MouseMove(m_dlg->ClientToScreen(client));

@@ -18,6 +18,7 @@
 #include "BrowserDriver.h"
 #include "BrowserSession.h"
 #include "GuiCall.h"
+#include "ProcessTable.h"
 #include "SearchEngine.h"
 #include "TestWait.h"
 #include "WorkerThread.h"
@@ -69,30 +70,9 @@ using Access = CBrowserDriverTestAccess;
 std::vector<pid_t> WebProcesses()
 {
     std::vector<pid_t> pids;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return pids;
-    while (dirent* entry = ::readdir(proc))
-    {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        const std::string comm = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == ::getpid() && comm.rfind("WebKitWebProces", 0) == 0)
+    for (const auto& [pid, process] : ReadProcessTable())
+        if (process.parent == ::getpid() && process.command.rfind("WebKitWebProces", 0) == 0)
             pids.push_back(pid);
-    }
-    ::closedir(proc);
     return pids;
 }
 

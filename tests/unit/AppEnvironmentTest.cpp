@@ -6,26 +6,26 @@
 #include <gtest/gtest.h>
 
 #include "AppEnvironment.h"
+#include "TempDirTest.h"
 
 namespace
 {
 // A fresh directory holding one file; removed at the end of the test.
-class TempDirTest : public ::testing::Test
+class OneFileDirTest : public CTempDirTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/trevano-env-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        CTempDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_file = m_dir + "/f";
         std::ofstream(m_file) << "x";
     }
     void TearDown() override
     {
-        ::unlink(m_file.c_str());
-        ::rmdir(m_dir.c_str());
         CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
+        CTempDirTest::TearDown();
     }
 
     // The existing file, named by a path of exactly `length` bytes: repeated
@@ -36,11 +36,10 @@ protected:
         return m_dir + std::string(length - fixed, '/') + "f";
     }
 
-    std::string m_dir;
     std::string m_file;
 };
 
-using FileExistsTest = TempDirTest;
+using FileExistsTest = OneFileDirTest;
 
 TEST_F(FileExistsTest, ExistingFileUpTo259Characters)
 {
@@ -102,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, AppDirFromExePathTest,
                              ExePathCase{"", "./"},
                              ExePathCase{"trevano", "./"}));
 
-using AppEnvironmentTest = TempDirTest;
+using AppEnvironmentTest = OneFileDirTest;
 
 TEST_F(AppEnvironmentTest, IsTheExecutablesDirectoryWithTrailingSlash)
 {

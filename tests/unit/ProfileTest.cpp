@@ -1,6 +1,5 @@
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -13,11 +12,12 @@
 #include <wx/init.h>
 
 #include "Profile.h"
+#include "TempDirTest.h"
 
 namespace
 {
-// The profile runs on wx's base library, which the program has always
-// initialised; so do these tests.
+// The profile runs on wx's base library, which the program initialises at
+// start; so do these tests.
 class WxBaseEnvironment : public ::testing::Environment
 {
 public:
@@ -31,20 +31,18 @@ private:
 ::testing::Environment* const g_wxBase = ::testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
 
 // A profile in a fresh XDG_CONFIG_HOME of its own.
-class ProfileTest : public ::testing::Test
+class ProfileTest : public CTempDirTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/trevano-profile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        CTempDirTest::SetUp();
         ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
     }
     void TearDown() override
     {
         ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_dir);
+        CTempDirTest::TearDown();
     }
 
     std::string FileText() const
@@ -56,8 +54,6 @@ protected:
     }
 
     void WriteFile(const std::string& text) const { std::ofstream(ProfilePath()) << text; }
-
-    std::string m_dir;
 };
 
 TEST_F(ProfileTest, NamedAfterTheExecutableInTheConfigDirectory)
