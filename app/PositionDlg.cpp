@@ -30,12 +30,9 @@
 #include "MessageBox.h"
 #include "Online.h"
 #include "Resources.h"
-#include "SearchState.h"
 #include "Shell.h"
 #include "ToolTipCtrl.h"
 #include "trevano_config.h"
-
-CPositionDlg* g_pMainDlg = nullptr;
 
 namespace
 {
@@ -69,10 +66,7 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     , m_hIcon(LoadAppIcon())
     , m_timerBanner(this, BANNER_TIMER_ID)
 {
-    g_pMainDlg = this;
-
-    // Dialog units follow this font, as they followed the template's
-    // 8-point sans-serif font.
+    // Dialog units follow this font: the layout below is measured in it.
     SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
     const wxSize size = ConvertDialogToPixels(wxSize(518, 364));
     SetClientSize(size);
@@ -109,8 +103,6 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
 CPositionDlg::~CPositionDlg()
 {
     OnDestroy();
-    if (g_pMainDlg == this)
-        g_pMainDlg = nullptr;
 }
 
 wxRect CPositionDlg::DialogUnitsToPixels(int x, int y, int width, int height)
@@ -186,27 +178,19 @@ void CPositionDlg::OnInitDialogEvent(wxInitDialogEvent&)
 
 bool CPositionDlg::OnInitDialog()
 {
-    // Steps 1 to 3: the controls exist since construction; the About entry
-    // lives in the context menu; the icons.
     SetIcons(m_hIcon);
 
-    // Step 4: keywords from the profile; no worker or go flag yet.
+    // The inputs of the last session, and the texts in its language.
     for (int n = 0; n < SLOT_COUNT; ++n)
-    {
         LoadKeywordSetting(n);
-        g_pSlotThreads[n].reset();
-        g_bSlotGo[n] = false;
-    }
-    // Step 5: page limit, domain and language from the profile.
     LoadSettings();
-    // Step 6: the texts in the stored language.
     ApplyLanguage();
 
-    // Step 7: the homepage on every start while online.
+    // The maker's homepage greets every start while online.
     if (InternetGetConnectedState())
         ShellOpen(HOMEPAGE_URL);
 
-    // Step 8: the program is incomplete without its data file.
+    // The program is incomplete without its data file: say so and end.
     const std::string dataFile = CAppEnvironment().m_szAppDir + DATA_FILE_NAME;
     if (!FileExists(dataFile.c_str()))
     {
@@ -216,25 +200,22 @@ bool CPositionDlg::OnInitDialog()
         return false;
     }
 
-    // Step 9.
     CentreOnScreen();
-    // Steps 10 to 15.
     InitBanner();
 
-    // Step 16: the first control takes the focus.
     m_editDomain->SetFocus();
     return true;
 }
 
 void CPositionDlg::InitBanner()
 {
-    // 10. The banner's own size, in pixels, at its place.
+    // The banner's own size, in pixels, at its place; its rectangle in
+    // client coordinates serves the cursor and the click.
     m_banner->SetSize(wxSize(83, 554));
-    // 11. Its rectangle in client coordinates, for the cursor and the click.
     m_rcBanner = m_banner->GetRect();
-    // 12. The rotation draws from the C library's generator.
+    // The rotation draws from the C library's generator.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    // 13. The start-up picture; none when it is missing or does not decode.
+    // The start-up picture; none when it is missing or does not decode.
     char path[4096];
     std::snprintf(path, sizeof path, START_PICTURE_FORMAT, CAppEnvironment().m_szAppDir.c_str(),
                   START_PICTURE_NUMBER);
@@ -242,12 +223,11 @@ void CPositionDlg::InitBanner()
     if (HGLOBAL block = JpegFileToDib(path))
         m_banner->SetImage(new CDibImage(block));
     m_banner->Refresh(true);
-    // 14. The tooltip over the banner.
     m_pToolTip = std::make_unique<CToolTipCtrl>();
     m_pToolTip->AddTool(this, BANNER_START_TOOLTIP, m_rcBanner, BANNER_TOOL_ID);
     m_pToolTip->SetToolRect(this, BANNER_TOOL_ID, m_rcBanner);
     m_pToolTip->Activate(true);
-    // 15. The banner list and its rotation.
+    // The banner list, which arms the rotation.
     LoadBannerList(this);
 }
 
@@ -288,8 +268,8 @@ void CPositionDlg::OnMouseMove(unsigned, const wxPoint& point)
 
 bool CPositionDlg::OnSetCursor(wxSetCursorEvent& event)
 {
-    // The cursor request carries no position of its own here, as on the
-    // platform this comes from: the last mouse move decides.
+    // The cursor request carries no position of its own: the last mouse
+    // move decides.
     if (m_rcBanner.Contains(g_ptLastMouse))
     {
         event.SetCursor(wxCursor(wxCURSOR_HAND));
@@ -374,20 +354,19 @@ void CPositionDlg::OnDestroy()
     // No rotation once the dialog is going.
     m_timerBanner.Stop();
 
-    // 1. Every worker ends at its next look at the flag.
-    g_bQuitWorkers = true;
-    WakeWorkers();
-    // 2. The settings are stored from the controls.
+    // Reports of the run that arrive from now on are dropped.
+    m_lifetime.End();
+    // Every worker ends at its next look.
+    m_workers.Quit();
     StoreSettings();
-    // 3. Wait for each worker in slot order, serving the GUI calls they may
-    //    be blocked in, so that they can reach their next look at the flag.
+    // Wait for each worker in slot order, serving the GUI calls they may be
+    // blocked in, so that they can reach their next look.
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
-        if (g_pSlotThreads[n])
-            WaitForThreadServingGui(*g_pSlotThreads[n], WORKER_END_TIMEOUT);
+        if (CWorkerThread* thread = m_workers.Thread(n))
+            WaitForThreadServingGui(*thread, WORKER_END_TIMEOUT);
     }
     // A worker that is still running gets no more answers from this window.
     EnterGuiCallShutdown();
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        g_pSlotThreads[n].reset();
+    m_workers.ReleaseThreads();
 }

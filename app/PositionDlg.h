@@ -2,15 +2,19 @@
 // results, with the banner at its left edge.
 #pragma once
 
-#include <atomic>
+#include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
-#include "SearchJob.h"
+#include "GuiCall.h"
+#include "KeywordWorker.h"
+#include "SearchRun.h"
 
 class CBannerStatic;
 class CHyperlinkButton;
@@ -21,7 +25,7 @@ class wxGauge;
 class wxStaticText;
 class wxTextCtrl;
 
-class CPositionDlg : public wxDialog, public ISearchDialog
+class CPositionDlg : public wxDialog
 {
 public:
     explicit CPositionDlg(wxWindow* parent);
@@ -37,21 +41,28 @@ public:
     void OnDestroy();
     // Writes every text that follows the language check box.
     void ApplyLanguage();
+    // True when "English Version" is not ticked. Asked live; callable on any
+    // thread.
+    bool IsGerman() const;
     // The address of the first result page for the keyword of slot 0..9;
-    // false, leaving strUrl as it was, when the keyword is blank. Callable on
-    // any thread.
-    bool BuildSearchUrl(int nSlot, std::string& strUrl) override;
+    // false, leaving strUrl as it was, when the keyword is blank. Callable
+    // on any thread, as is GetPageLimit.
+    bool BuildSearchUrl(int nSlot, std::string& strUrl);
     // Start/Stop: starts a run, or asks the running one to stop.
     void OnOK();
-    // The keyword workers' view of the dialog; callable on any thread.
-    int GetPageLimit() override;
-    std::string GetRunDomain() override;
-    bool IsStopRequested() override { return m_bStopRequested; }
-    bool IsGermanMode() override;
-    void SetResultText(int nSlot, const std::string& text) override;
-    void SetResultTooltip(int nSlot, const std::string& text) override;
-    void AdvanceProgress(int steps) override;
-    void EndRun() override;
+    // 5, 10, 15, 20 or 25; 0 when no limit is selected.
+    int GetPageLimit() const;
+    // Back to the idle state: "Start", bar hidden.
+    void EndRun();
+    // What the run's workers report, on the GUI thread.
+    void OnSlotResult(const CSlotResult& result);
+    void OnProgress(int steps);
+    // The dialog as a run's listener: hands the workers' reports to the GUI
+    // thread and drops those that arrive after the dialog has gone.
+    std::shared_ptr<IRunEvents> MakeRunEvents();
+    // The answers of the last run, by slot; none for a slot without one.
+    const std::array<std::optional<CSlotResult>, SLOT_COUNT>& Results() const { return m_results; }
+    CKeywordWorkers& Workers() { return m_workers; }
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
@@ -69,9 +80,11 @@ public:
     bool OnSetCursor(wxSetCursorEvent& event);
     void OnLButtonDown(unsigned nFlags, const wxPoint& point);
 
-    std::atomic<bool> m_bStopRequested{false}; // read by the workers
+    bool m_bStopRequested = false;
     bool m_bRunning = false;
-    std::string m_strDomain;
+    std::string m_strDomain; // the cleaned domain of the current run
+    // How long a slot shows a page that needs the user before it gives up.
+    std::chrono::milliseconds m_userPageTimeout{std::chrono::minutes(5)};
     std::unique_ptr<CToolTipCtrl> m_pToolTip; // over the banner, from start-up on
     wxRect m_rcBanner;
     wxCheckBox* m_chkEnglish = nullptr;
@@ -83,8 +96,8 @@ public:
     wxIconBundle m_hIcon;
 
 private:
-    // Creates every control of the dialog with its identifier, in template
-    // order, so that the tab order follows.
+    // Creates every control of the dialog with its identifier; the order of
+    // creation is the tab order.
     void CreateControls();
     wxRect DialogUnitsToPixels(int x, int y, int width, int height);
     wxTextCtrl* KeywordEdit(int nSlot) const;
@@ -105,7 +118,10 @@ private:
 
     bool m_bDestroyed = false;
     wxTimer m_timerBanner;
-};
 
-// The one main dialog, for IsGerman and the workers; null when there is none.
-extern CPositionDlg* g_pMainDlg;
+    CKeywordWorkers m_workers;
+    std::shared_ptr<CSearchRun> m_pRun; // the run in progress, or the last one
+    std::array<std::optional<CSlotResult>, SLOT_COUNT> m_results;
+    // Ends before the dialog goes: reports posted later are dropped.
+    CGuiLifetime m_lifetime;
+};

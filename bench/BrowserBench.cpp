@@ -56,16 +56,8 @@ CRunResult RunOnce(CSearchEngine& engine)
                                            std::to_string(p * 10)));
                 if (!driver.Wait(60000) || !driver.RefreshDocument())
                     continue;
-                std::vector<std::string> list;
-                for (int j = 0; j < driver.GetCount(); ++j)
-                {
-                    std::string href;
-                    if (driver.GetHref(j, href))
-                        list.push_back(href);
-                }
-                driver.AppendFrameLinks(list);
                 ++pages;
-                links += static_cast<int>(list.size());
+                links += static_cast<int>(driver.Links().size());
             }
             driver.Quit();
             return 0u;

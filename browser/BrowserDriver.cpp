@@ -1,6 +1,8 @@
 #include "BrowserDriver.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <wx/frame.h>
@@ -59,26 +61,6 @@ const char* const ANCHORS_SCRIPT = R"JS((function () {
   return JSON.stringify(out);
 })())JS";
 
-// The page's address, its forms and its result links. Attributes are read
-// directly: a form's own properties may be shadowed by fields named so.
-const char* const PAGE_INFO_SCRIPT = R"JS((function () {
-  function absolute(address) {
-    try { return new URL(address, document.baseURI).href; } catch (e) { return ''; }
-  }
-  var forms = [];
-  for (var i = 0; i < document.forms.length; i++) {
-    var f = document.forms[i];
-    forms.push({ id: f.getAttribute('id') || '',
-                 action: absolute(f.getAttribute('action') || ''),
-                 method: (f.getAttribute('method') || 'get').toLowerCase() });
-  }
-  var results = [];
-  var anchors = document.querySelectorAll('a[href]');
-  for (var i = 0; i < anchors.length; i++)
-    if (typeof anchors[i].href === 'string' && anchors[i].querySelector('h3')) results.push(anchors[i].href);
-  return JSON.stringify({ url: location.href, forms: forms, results: results });
-})())JS";
-
 std::string ElementScript(int index, const char* action)
 {
     return "(function () { var e = document.getElementsByTagName('*')[" + std::to_string(index) +
@@ -121,6 +103,19 @@ bool CBrowserDriver::QuitRequested() const
     return m_pQuit != nullptr && m_pQuit->load();
 }
 
+void CBrowserDriver::PauseUnlessQuit(std::chrono::milliseconds pause) const
+{
+    // Nothing signals the quit flag: look at it in slices.
+    const Clock::time_point end = Clock::now() + pause;
+    while (!QuitRequested())
+    {
+        const auto left = end - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, POLL_INTERVAL));
+    }
+}
+
 bool CBrowserDriver::Create(bool visible)
 {
     m_pBrowser.reset();
@@ -155,33 +150,6 @@ bool CBrowserDriver::IsWindowOpen() const
         return false;
     std::lock_guard<std::mutex> lock(m_pBrowser->mutex);
     return !m_pBrowser->gone;
-}
-
-bool CBrowserDriver::ReadPageInfo(CPageInfo& info) const
-{
-    if (!IsWindowOpen())
-        return false;
-    const std::optional<std::string> text = RunScript(PAGE_INFO_SCRIPT);
-    if (!text)
-        return false;
-    const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (!parsed.is_object())
-        return false;
-    auto string = [](const nlohmann::json& object, const char* key) {
-        return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string();
-    };
-    CPageInfo read;
-    read.url = string(parsed, "url");
-    if (parsed.contains("forms") && parsed["forms"].is_array())
-        for (const auto& form : parsed["forms"])
-            if (form.is_object())
-                read.forms.push_back(CPageInfo::CForm{string(form, "id"), string(form, "action"), string(form, "method")});
-    if (parsed.contains("results") && parsed["results"].is_array())
-        for (const auto& href : parsed["results"])
-            if (href.is_string())
-                read.results.push_back(href.get<std::string>());
-    info = std::move(read);
-    return true;
 }
 
 bool CBrowserDriver::SetVisible(bool visible)
@@ -247,6 +215,8 @@ bool CBrowserDriver::Wait(std::int32_t timeoutMs)
 std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) const
 {
     auto session = m_pBrowser;
+    if (!session)
+        return std::nullopt;
     std::uint64_t id = 0;
     {
         std::lock_guard<std::mutex> lock(session->mutex);
@@ -340,6 +310,19 @@ bool CBrowserDriver::RefreshDocument()
     return true;
 }
 
+std::vector<std::string> CBrowserDriver::Links() const
+{
+    std::vector<std::string> links;
+    for (int j = 0; j < GetCount(); ++j)
+    {
+        std::string href;
+        if (GetHref(j, href))
+            links.push_back(href);
+    }
+    AppendFrameLinks(links);
+    return links;
+}
+
 int CBrowserDriver::GetCount() const
 {
     return m_pLinks ? static_cast<int>(m_pLinks->size()) : 0;
@@ -403,11 +386,7 @@ bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool match
         {
             RunScript(ElementScript(index, "click"));
             Wait(CLICK_WAIT_MS);
-            // The pause after a click, cut short when the worker must end.
-            std::mutex pauseMutex;
-            std::unique_lock<std::mutex> pauseLock(pauseMutex);
-            std::condition_variable pause;
-            pause.wait_for(pauseLock, CLICK_PAUSE, [this] { return QuitRequested(); });
+            PauseUnlessQuit(CLICK_PAUSE);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 // One keyword worker's private browser: load an address, wait for the
 // complete page, read the addresses of its links and of its frames' links,
-// focus a link, show or hide the window.
+// run a script in the page, focus a link, show or hide the window. It knows
+// nothing of any search engine.
 //
 // The browser object is a top-level frame with a web view that lives on the
 // GUI thread; the driver belongs to its worker thread and reaches the view
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,21 +18,6 @@
 #include <vector>
 
 struct CBrowserSession;
-
-// What the shown page is, beyond its links: where it stands, its forms, and
-// its result links (anchors that hold a heading, as result pages list them).
-struct CPageInfo
-{
-    struct CForm
-    {
-        std::string id;
-        std::string action; // absolute
-        std::string method; // lower case; "get" when not given
-    };
-    std::string url;
-    std::vector<CForm> forms;
-    std::vector<std::string> results;
-};
 
 // Raised by Navigate and Wait when no browser object is held.
 class CBrowserError : public std::runtime_error
@@ -82,9 +69,13 @@ public:
     // whose document cannot be read (another origin) are skipped. True when
     // the document's frames could be enumerated, also when there are none.
     bool AppendFrameLinks(std::vector<std::string>& list) const;
-    // Reads the address, the forms and the result links of the page shown
-    // now, also after the user has moved on from the page loaded last.
-    bool ReadPageInfo(CPageInfo& info) const;
+    // The addresses of the document's links followed by those of its
+    // frames, as RefreshDocument took them.
+    std::vector<std::string> Links() const;
+    // Runs a script in the page shown now (also after the user has moved on
+    // from the page loaded last) and returns its string answer; nothing
+    // when there is no page, the script failed or did not answer in time.
+    std::optional<std::string> RunScript(const std::string& script) const;
     // Looks for the first anchor of the shown document, in document order,
     // whose name, text, address or title matches its pattern (WildcardMatch),
     // testing only the fields asked for; focuses and/or clicks it.
@@ -104,9 +95,9 @@ private:
         std::vector<std::optional<std::vector<std::string>>> frameLinks;
     };
 
-    // Runs a script in the current page and returns its string result.
-    std::optional<std::string> RunScript(const std::string& script) const;
     bool QuitRequested() const;
+    // Waits for `pause`, ended early by the quit flag.
+    void PauseUnlessQuit(std::chrono::milliseconds pause) const;
 
     std::shared_ptr<CBrowserSession> m_pBrowser;
     std::optional<std::vector<std::string>> m_pLinks;

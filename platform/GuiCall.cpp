@@ -154,3 +154,12 @@ std::size_t PendingGuiCallCount()
     }
     return count;
 }
+
+void PostToGuiThread(std::function<void()> fn)
+{
+    CRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (registry.shutdown || wxTheApp == nullptr)
+        return;
+    wxTheApp->CallAfter(std::move(fn));
+}

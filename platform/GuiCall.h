@@ -99,3 +99,30 @@ void LeaveGuiCallShutdown();
 bool IsGuiCallShutdown();
 // Calls queued for the GUI thread and not yet taken up or given up.
 std::size_t PendingGuiCallCount();
+
+// Queues fn to run on the GUI thread later, behind what was queued before,
+// without waiting for it: the counterpart of a posted window message. In
+// the shutdown state, or without an application object, fn is dropped.
+// Callable on any thread.
+void PostToGuiThread(std::function<void()> fn);
+
+// A weak handle on the life of a GUI-thread object, for calls posted on its
+// behalf that may arrive after it has gone: the object ends its life (on
+// the GUI thread) before it goes, and a posted call asks, on the GUI thread,
+// whether it is still alive. Watch() may be copied on any thread.
+class CGuiLifetime
+{
+public:
+    using CWatch = std::weak_ptr<const void>;
+
+    CGuiLifetime()
+        : m_token(std::make_shared<char>(0))
+    {
+    }
+    CWatch Watch() const { return m_token; }
+    void End() { m_token.reset(); }
+    static bool IsAlive(const CWatch& watch) { return !watch.expired(); }
+
+private:
+    std::shared_ptr<const void> m_token;
+};

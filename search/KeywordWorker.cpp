@@ -1,19 +1,50 @@
-// The worker thread of one keyword slot: for every run it loads result page
-// after result page in a browser object of its own until a link holds the
-// domain.
+#include "KeywordWorker.h"
+
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 #include "BrowserDriver.h"
 #include "Online.h"
-#include "SearchJob.h"
-#include "SearchState.h"
+#include "TokenSplitter.h"
+#include "SerpRules.h"
+#include "UrlText.h"
+
+// The workers' side of the slots: the run each slot has to do, and the quit
+// flag. Kept alive by every worker thread, so that a thread that outlives
+// the dialog still finds it.
+struct CKeywordWorkers::CShared
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> quit{false};
+    // The run slot n has to do; null when it has none.
+    std::array<std::shared_ptr<CSearchRun>, SLOT_COUNT> runs;
+
+    // Waits until slot n has a run to do; null when the workers must end.
+    std::shared_ptr<CSearchRun> WaitForRun(int nSlot)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return quit || runs[static_cast<std::size_t>(nSlot)] != nullptr; });
+        return quit ? nullptr : runs[static_cast<std::size_t>(nSlot)];
+    }
+
+    // The slot is done with `run`; a later run given to it meanwhile stays.
+    void Done(int nSlot, const std::shared_ptr<CSearchRun>& run)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (runs[static_cast<std::size_t>(nSlot)] == run)
+            runs[static_cast<std::size_t>(nSlot)].reset();
+    }
+};
 
 namespace
 {
+using Shared = CKeywordWorkers::CShared;
+
 constexpr std::int32_t PAGE_TIMEOUT_MS = 60000;
 // How often a shown page that needs the user is looked at.
 constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
@@ -21,68 +52,16 @@ constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
 // perhaps a captcha, and room for a second try of each.
 constexpr int MAX_USER_PAGES = 4;
 
-std::string Lower(std::string text)
+// A slot's answer without a hit, stamped now.
+CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string ResultText(ISearchDialog& dlg, const char* german, const char* english)
-{
-    return dlg.IsGermanMode() ? german : english;
-}
-
-std::string FoundText(ISearchDialog& dlg, int page)
-{
-    return (dlg.IsGermanMode() ? "Gefunden auf Seite " : "Found on page ") + std::to_string(page) + ".";
-}
-
-std::vector<std::string> CollectLinks(CBrowserDriver& driver)
-{
-    std::vector<std::string> links;
-    for (int j = 0; j < driver.GetCount(); ++j)
-    {
-        std::string href;
-        if (driver.GetHref(j, href))
-            links.push_back(href);
-    }
-    driver.AppendFrameLinks(links);
-    return links;
-}
-
-// The host of an address, in lower case, without user, port or path.
-std::string HostOf(const std::string& url)
-{
-    std::size_t begin = url.find("://");
-    begin = begin == std::string::npos ? 0 : begin + 3;
-    std::size_t end = url.find_first_of("/?#", begin);
-    std::string authority = url.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string::npos)
-        authority.erase(0, at + 1);
-    if (!authority.empty() && authority[0] == '[')
-        authority.erase(authority.find(']') == std::string::npos ? authority.size() : authority.find(']') + 1);
-    else if (const std::size_t colon = authority.find(':'); colon != std::string::npos)
-        authority.erase(colon);
-    return Lower(authority);
-}
-
-// The path of an address, from its first '/' after the host to '?' or '#'.
-std::string PathOf(const std::string& url)
-{
-    std::size_t begin = url.find("://");
-    begin = begin == std::string::npos ? 0 : begin + 3;
-    const std::size_t slash = url.find('/', begin);
-    const std::size_t query = url.find_first_of("?#", begin);
-    if (slash == std::string::npos || (query != std::string::npos && query < slash))
-        return "/";
-    return url.substr(slash, query == std::string::npos ? std::string::npos : query - slash);
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
+    CSlotResult result;
+    result.nSlot = nSlot;
+    result.strKeyword = run.Input().keywords[static_cast<std::size_t>(nSlot)];
+    TrimWhiteSpace(result.strKeyword);
+    result.eOutcome = outcome;
+    result.when = std::chrono::system_clock::now();
+    return result;
 }
 
 enum class EUserOutcome
@@ -93,18 +72,51 @@ enum class EUserOutcome
     Quit,
 };
 
+// One slot's search in one run.
+class CSlotSearch
+{
+public:
+    CSlotSearch(SearchJob& job, CBrowserDriver& driver, CSearchRun& run, const std::atomic<bool>& quit)
+        : m_job(job)
+        , m_driver(driver)
+        , m_run(run)
+        , m_engine(run.Engine())
+        , m_quit(quit)
+    {
+    }
+
+    // The slot's answer; nothing when the workers must end. An error thrown
+    // here ends the search without an answer.
+    std::optional<CSlotResult> Search(bool resume);
+
+private:
+    CSlotResult Result(EOutcome outcome) const;
+    std::optional<CSlotResult> Hit(int page, const std::string& link);
+    EUserOutcome AskUser();
+
+    SearchJob& m_job;
+    CBrowserDriver& m_driver;
+    CSearchRun& m_run;
+    const CSerpRules& m_engine;
+    const std::atomic<bool>& m_quit;
+};
+
+CSlotResult CSlotSearch::Result(EOutcome outcome) const
+{
+    return SlotResult(m_run, m_job.nSlot, outcome);
+}
+
 // Shows the slot's browser on a page that needs the user and waits for the
 // page to go on to a result page, for Stop, the quit flag or the time-out.
-EUserOutcome AskUser(SearchJob& job, CBrowserDriver& driver)
+EUserOutcome CSlotSearch::AskUser()
 {
-    ISearchDialog& dlg = *job.pDlg;
     auto ended = [&] {
-        if (g_bQuitWorkers)
+        if (m_quit)
             return EUserOutcome::Quit;
-        return dlg.IsStopRequested() ? EUserOutcome::Stopped : EUserOutcome::Settled;
+        return m_run.IsStopRequested() ? EUserOutcome::Stopped : EUserOutcome::Settled;
     };
-    CUserPageTurn turn;
-    if (!turn.Acquire([&] { return g_bQuitWorkers || dlg.IsStopRequested(); }))
+    CSearchRun::CUserPageTurn turn(m_run);
+    if (!turn.Acquire([&] { return m_quit || m_run.IsStopRequested(); }))
         return ended();
     if (turn.Waited())
     {
@@ -118,263 +130,194 @@ EUserOutcome AskUser(SearchJob& job, CBrowserDriver& driver)
         return EUserOutcome::Settled;
     }
 
-    if (!driver.SetVisible(true))
+    if (!m_driver.SetVisible(true))
     {
         turn.SetGaveUp(true);
         return EUserOutcome::GaveUp;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nUserPageTimeoutMs.load());
+    const auto deadline = std::chrono::steady_clock::now() + m_run.Input().userPageTimeout;
     EUserOutcome outcome = EUserOutcome::GaveUp;
     for (;;)
     {
-        if (g_bQuitWorkers || dlg.IsStopRequested())
+        if (m_quit || m_run.IsStopRequested())
         {
             outcome = ended();
             break;
         }
-        if (!driver.IsWindowOpen())
+        if (!m_driver.IsWindowOpen())
             break; // closed by the user: nothing more to wait for
-        if (driver.RefreshDocument() && HasResultList(CollectLinks(driver)))
+        if (m_driver.RefreshDocument() && m_engine.HasResultList(m_driver.Links()))
         {
             outcome = EUserOutcome::Settled;
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        WaitForWake(USER_PAGE_LOOK);
+        m_run.WaitForWake(USER_PAGE_LOOK);
     }
-    if (outcome != EUserOutcome::Quit && driver.IsWindowOpen())
-        driver.SetVisible(false);
+    if (outcome != EUserOutcome::Quit && m_driver.IsWindowOpen())
+        m_driver.SetVisible(false);
     turn.SetGaveUp(outcome == EUserOutcome::GaveUp);
     return outcome;
 }
 
-// The hit's tooltip: its place among the page's result links.
-void ShowPosition(SearchJob& job, CBrowserDriver& driver, int page, const std::string& link)
+// The hit: its link focused, the window shown on it, and its place among
+// the page's results.
+std::optional<CSlotResult> CSlotSearch::Hit(int page, const std::string& link)
 {
-    CPageInfo info;
-    int position = 0;
-    if (driver.ReadPageInfo(info))
-        position = FindDomainLink(info.results, job.strDomain) + 1;
-    ISearchDialog& dlg = *job.pDlg;
-    const std::string& shown = position > 0 ? info.results[static_cast<std::size_t>(position - 1)] : link;
-    dlg.SetResultTooltip(job.nSlot, PositionTooltip(dlg.IsGermanMode(), page, position, shown));
+    m_driver.FindLink(false, true, false, false, false, true, "", "", "", link);
+    if (m_driver.IsValid())
+        m_driver.SetVisible(true);
+
+    CSlotResult result = Result(EOutcome::Found);
+    result.nPage = page;
+    result.strLink = link;
+    CSerpPage info;
+    const std::optional<std::string> answer = m_driver.RunScript(m_engine.PageScript());
+    if (answer && m_engine.ParsePage(*answer, info))
+    {
+        const int index = FindDomainLink(info.results, m_job.strDomain);
+        if (index >= 0)
+        {
+            result.nPosition = index + 1;
+            result.nOverall = m_engine.OverallPosition(page, result.nPosition);
+            result.strLink = info.results[static_cast<std::size_t>(index)];
+        }
+    }
+    m_job.nFoundPage = page;
+    m_job.strFoundQuery = m_job.strQuery;
+    m_job.strFoundDomain = m_job.strDomain;
+    return result;
 }
 
-// One run's search of the slot. Returns without a text when the quit flag
-// is set; an error thrown here ends the search without a text too.
-void SearchPages(SearchJob& job, CBrowserDriver& driver, bool resume)
+std::optional<CSlotResult> CSlotSearch::Search(bool resume)
 {
-    ISearchDialog& dlg = *job.pDlg;
     // Pages 1 to the limit; a run without a limit still loads page 1.
-    const int lastPage = std::max(job.nPageLimit, 1);
-    int page = resume ? job.nFoundPage : 1;
+    const int lastPage = std::max(m_job.nPageLimit, 1);
+    int page = resume ? m_job.nFoundPage : 1;
     int userPages = 0;
     for (;;)
     {
-        if (g_bQuitWorkers)
-            return;
-        if (dlg.IsStopRequested() || !InternetGetConnectedState())
-            break;
-        if (!driver.IsValid())
+        if (m_quit)
+            return std::nullopt;
+        if (m_run.IsStopRequested())
+            return Result(EOutcome::Stopped);
+        if (!InternetGetConnectedState())
+            return Result(EOutcome::Offline);
+        if (!m_driver.IsValid())
             throw CBrowserError("no browser object");
 
-        driver.Navigate(PageAddress(job.strQuery, page));
-        if (driver.Wait(PAGE_TIMEOUT_MS) && driver.RefreshDocument())
+        const std::string address = m_engine.PageAddress(m_job.strQuery, page);
+        m_driver.Navigate(address);
+        if (m_driver.Wait(PAGE_TIMEOUT_MS) && m_driver.RefreshDocument())
         {
-            const std::vector<std::string> links = CollectLinks(driver);
-            if (g_bQuitWorkers)
-                return;
-            // A page that links to no other result page holds no result list.
-            if (!HasResultList(links))
+            const std::vector<std::string> links = m_driver.Links();
+            if (m_quit)
+                return std::nullopt;
+            if (!m_engine.HasResultList(links))
             {
-                CPageInfo info;
-                if (userPages < MAX_USER_PAGES && driver.ReadPageInfo(info) &&
-                    ClassifyUserPage(info, PageAddress(job.strQuery, page)) != EUserPage::None)
+                CSerpPage info;
+                const std::optional<std::string> answer =
+                    userPages < MAX_USER_PAGES ? m_driver.RunScript(m_engine.PageScript()) : std::nullopt;
+                if (answer && m_engine.ParsePage(*answer, info) &&
+                    m_engine.ClassifyUserPage(info, address) != EUserPage::None)
                 {
                     ++userPages;
-                    const EUserOutcome outcome = AskUser(job, driver);
+                    const EUserOutcome outcome = AskUser();
                     if (outcome == EUserOutcome::Quit)
-                        return;
+                        return std::nullopt;
+                    if (outcome == EUserOutcome::GaveUp)
+                        return Result(EOutcome::UserAbsent);
                     // Settled: the same page again; Stopped: the loop's own
                     // look at Stop ends the search.
-                    if (outcome != EUserOutcome::GaveUp)
-                        continue;
+                    continue;
                 }
-                dlg.SetResultText(job.nSlot, ResultText(dlg, "Kein Eintrag in Google.", "No entry in google."));
-                return;
+                return Result(EOutcome::NoEntry);
             }
-            const int hit = FindDomainLink(links, job.strDomain);
+            const int hit = FindDomainLink(links, m_job.strDomain);
             if (hit >= 0)
-            {
-                driver.FindLink(false, true, false, false, false, true, "", "", "", links[static_cast<std::size_t>(hit)]);
-                if (driver.IsValid())
-                    driver.SetVisible(true);
-                dlg.SetResultText(job.nSlot, FoundText(dlg, page));
-                ShowPosition(job, driver, page, links[static_cast<std::size_t>(hit)]);
-                job.nFoundPage = page;
-                job.strFoundQuery = job.strQuery;
-                job.strFoundDomain = job.strDomain;
-                return;
-            }
+                return Hit(page, links[static_cast<std::size_t>(hit)]);
         }
-        if (g_bQuitWorkers)
-            return;
+        if (m_quit)
+            return std::nullopt;
         // The page found last time no longer holds the domain: search anew.
-        if (resume && page == job.nFoundPage)
+        if (resume && page == m_job.nFoundPage)
         {
             resume = false;
             page = 1;
             continue;
         }
-        {
-            std::lock_guard<std::mutex> lock(g_csProgress);
-            dlg.AdvanceProgress(1);
-        }
+        m_run.Events().OnProgress(1);
         if (++page > lastPage)
-            break;
+            return Result(EOutcome::NotFound);
     }
-    dlg.SetResultText(job.nSlot, ResultText(dlg, "Nicht gefunden.", "Not found."));
 }
 
-void CountFinishedSlot(ISearchDialog& dlg)
+// A hidden browser object; a new one when the user closed the last.
+void PrepareBrowser(std::unique_ptr<CBrowserDriver>& driver, const std::atomic<bool>& quit)
 {
-    std::lock_guard<std::mutex> lock(g_csFinished);
-    if (++g_nFinishedSlots == SLOT_COUNT)
+    try
     {
+        if (!driver)
+            driver = std::make_unique<CBrowserDriver>(&quit);
+        bool usable = false;
         try
         {
-            dlg.EndRun();
+            usable = driver->SetVisible(false) && driver->IsValid();
         }
         catch (...)
         {
-            // The dialog is going away; nothing to return to.
         }
+        if (!usable)
+            driver->Create(false);
     }
-}
-} // namespace
-
-std::string PageAddress(const std::string& strQuery, int page)
-{
-    return strQuery + "&start=" + std::to_string(std::max(page - 1, 0) * 10);
-}
-
-EUserPage ClassifyUserPage(const CPageInfo& page, const std::string& searchAddress)
-{
-    std::string searchDomain = HostOf(searchAddress);
-    if (StartsWith(searchDomain, "www."))
-        searchDomain.erase(0, 4);
-    const std::string host = HostOf(page.url);
-    if (!searchDomain.empty() && host == "consent." + searchDomain)
-        return EUserPage::Consent;
-    for (const CPageInfo::CForm& form : page.forms)
+    catch (...)
     {
-        if (form.method == "post" && (StartsWith(HostOf(form.action), "consent.") ||
-                                      StartsWith(PathOf(form.action), "/consent")))
-            return EUserPage::Consent;
+        // Without a browser the search ends without an answer.
     }
-    if (StartsWith(PathOf(page.url), "/sorry/"))
-        return EUserPage::UnusualTraffic;
-    for (const CPageInfo::CForm& form : page.forms)
-    {
-        if (form.id == "captcha-form")
-            return EUserPage::UnusualTraffic;
-    }
-    return EUserPage::None;
 }
 
-std::string PositionTooltip(bool german, int page, int position, const std::string& link)
+unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
 {
-    const std::string pageText = std::to_string(page);
-    if (position <= 0)
-        return (german ? "Auf Seite " : "On page ") + pageText + ": " + link;
-    const std::string overall = std::to_string((page - 1) * 10 + position);
-    if (german)
-        return "Position " + std::to_string(position) + " auf Seite " + pageText + ", Ergebnis " + overall + ": " +
-               link;
-    return "Position " + std::to_string(position) + " on page " + pageText + ", result " + overall + ": " + link;
-}
-
-bool HasResultList(const std::vector<std::string>& links)
-{
-    return std::any_of(links.begin(), links.end(),
-                       [](const std::string& link) { return Lower(link).find("&start=") != std::string::npos; });
-}
-
-int FindDomainLink(const std::vector<std::string>& links, const std::string& domain)
-{
-    std::string key = Lower(domain);
-    if (!key.empty() && key.back() == '/')
-        key.pop_back();
-    if (key.empty())
-        return -1;
-    for (std::size_t i = 0; i < links.size(); ++i)
-        if (Lower(links[i]).find(key) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-unsigned KeywordSearchThread(SearchJob* pJob)
-{
-    std::unique_ptr<SearchJob> job(pJob);
-    job->nFoundPage = -1;
+    SearchJob job;
+    job.nSlot = nSlot;
     std::unique_ptr<CBrowserDriver> driver;
-    ISearchDialog& dlg = *job->pDlg;
 
-    while (!WaitForGoOrQuit(job->nSlot))
+    while (std::shared_ptr<CSearchRun> run = shared->WaitForRun(nSlot))
     {
-        // The job, as the dialog has it now. Resume at the page of the last
-        // hit only when domain and address are the same as then.
-        bool resume = false;
-        try
-        {
-            job->nPageLimit = dlg.GetPageLimit();
-            job->strDomain = dlg.GetRunDomain();
-            dlg.BuildSearchUrl(job->nSlot, job->strQuery);
-            resume = job->nFoundPage != -1 && job->strQuery == job->strFoundQuery &&
-                     job->strDomain == job->strFoundDomain;
-        }
-        catch (...)
-        {
-        }
+        // The job as the run has it. Resume at the page of the last hit only
+        // when domain and address are the same as then.
+        job.nPageLimit = run->Input().nPageLimit;
+        job.strDomain = run->Input().strDomain;
+        if (run->HasKeyword(nSlot))
+            job.strQuery = run->Query(nSlot);
+        const bool resume =
+            job.nFoundPage != -1 && job.strQuery == job.strFoundQuery && job.strDomain == job.strFoundDomain;
 
-        // A hidden browser object; a new one when the user closed the last.
-        try
-        {
-            if (!driver)
-                driver = std::make_unique<CBrowserDriver>(&g_bQuitWorkers);
-            bool usable = false;
-            try
-            {
-                usable = driver->SetVisible(false) && driver->IsValid();
-            }
-            catch (...)
-            {
-            }
-            if (!usable)
-                driver->Create(false);
-        }
-        catch (...)
-        {
-        }
+        PrepareBrowser(driver, shared->quit);
 
+        std::optional<CSlotResult> result;
         try
         {
             if (!driver)
                 throw CBrowserError("no browser driver");
-            SearchPages(*job, *driver, resume);
+            result = CSlotSearch(job, *driver, *run, shared->quit).Search(resume);
         }
         catch (...)
         {
-            // The slot's search ends without a text; it is still counted.
+            // The slot ends without an answer; it is still counted.
+            result = SlotResult(*run, nSlot, EOutcome::Failed);
         }
 
-        if (g_bQuitWorkers)
+        if (shared->quit)
             break;
-        // Cleared before the count, so that a run started right after the
-        // last count keeps its own go flag.
-        g_bSlotGo[job->nSlot] = false;
-        CountFinishedSlot(dlg);
+        if (result)
+            run->Events().OnSlotResult(*result);
+        // Done before the count, so that a run started right after the last
+        // count keeps its own turn.
+        shared->Done(nSlot, run);
+        if (run->CountFinished())
+            run->Events().OnRunEnded();
     }
 
     if (driver)
@@ -388,4 +331,75 @@ unsigned KeywordSearchThread(SearchJob* pJob)
         }
     }
     return 0;
+}
+} // namespace
+
+int FindDomainLink(const std::vector<std::string>& links, const std::string& domain)
+{
+    std::string key = ToLower(domain);
+    if (!key.empty() && key.back() == '/')
+        key.pop_back();
+    if (key.empty())
+        return -1;
+    for (std::size_t i = 0; i < links.size(); ++i)
+        if (ToLower(links[i]).find(key) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CKeywordWorkers::CKeywordWorkers()
+    : m_pShared(std::make_shared<CShared>())
+{
+}
+
+CKeywordWorkers::~CKeywordWorkers()
+{
+    Quit();
+}
+
+bool CKeywordWorkers::Start(int nSlot, const std::shared_ptr<CSearchRun>& run)
+{
+    const auto n = static_cast<std::size_t>(nSlot);
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->runs[n] = run;
+    }
+    if (!m_threads[n])
+    {
+        try
+        {
+            m_threads[n] = std::make_unique<CWorkerThread>(
+                [shared = m_pShared, nSlot] { return KeywordSearchThread(shared, nSlot); });
+        }
+        catch (const std::system_error&)
+        {
+            m_pShared->Done(nSlot, run);
+            return false;
+        }
+    }
+    m_pShared->wake.notify_all();
+    return true;
+}
+
+void CKeywordWorkers::Quit()
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    m_pShared->quit = true;
+    m_pShared->wake.notify_all();
+}
+
+bool CKeywordWorkers::IsQuitting() const
+{
+    return m_pShared->quit;
+}
+
+void CKeywordWorkers::ReleaseThreads()
+{
+    for (auto& thread : m_threads)
+        thread.reset();
+}
+
+void CKeywordWorkers::SetThreadForTesting(int nSlot, std::unique_ptr<CWorkerThread> thread)
+{
+    m_threads[static_cast<std::size_t>(nSlot)] = std::move(thread);
 }

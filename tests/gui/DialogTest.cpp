@@ -23,12 +23,10 @@
 #include "BannerStatic.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
-#include "Language.h"
 #include "ModalAnswerer.h"
 #include "Online.h"
 #include "PositionDlg.h"
 #include "Resources.h"
-#include "SearchState.h"
 #include "DialogFixture.h"
 #include "TestWait.h"
 #include "Shell.h"
@@ -241,7 +239,7 @@ TEST_F(DialogTest, LanguageSwitchesBothWaysOnEveryClick)
         for (const LanguageRow& row : table)
             EXPECT_EQ(Text(row.id), german ? row.german : row.english)
                 << "control " << row.id << (german ? " in German" : " in English");
-        EXPECT_EQ(IsGerman(), german);
+        EXPECT_EQ(m_dlg->IsGerman(), german);
         EXPECT_EQ(m_dlg->GetTitle(), "Trevano Version 1");
     };
     expectAll(true);
@@ -276,7 +274,7 @@ TEST_F(DialogTest, WorkersAskTheLanguageThroughTheGuiThread)
     m_dlg->m_chkEnglish->SetValue(true);
     std::atomic<int> answer{-1};
     CWorkerThread worker([&] {
-        answer = IsGerman() ? 1 : 0;
+        answer = m_dlg->IsGerman() ? 1 : 0;
         return 0u;
     });
     ASSERT_TRUE(WaitForThreadServingGui(worker, 10s));
@@ -382,7 +380,7 @@ TEST_F(DialogTest, MissingDataFileShowsTheBoxAndEndsTheDialog)
     EXPECT_TRUE(box.style & wxICON_ERROR);
     EXPECT_TRUE(box.style & wxOK);
     EXPECT_FALSE(box.style & wxCANCEL);
-    EXPECT_TRUE(g_bQuitWorkers) << "the shutdown ran";
+    EXPECT_TRUE(m_dlg->Workers().IsQuitting()) << "the shutdown ran";
     EXPECT_EQ(recorder.Addresses(), std::vector<std::string>{HOMEPAGE_URL}) << "the homepage comes first";
 }
 
@@ -443,7 +441,7 @@ TEST_P(CloseTest, EndsTheDialogAndRunsTheShutdown)
         }
     });
     EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_TRUE(g_bQuitWorkers);
+    EXPECT_TRUE(m_dlg->Workers().IsQuitting());
     EXPECT_TRUE(answerer.Dialogs().size() == 1u) << "no box on the way out";
 }
 
@@ -458,7 +456,7 @@ TEST_F(DialogTest, StartButtonDoesNotEndTheDialog)
     m_dlg->FindWindow(IDC_START)->ProcessWindowEvent(click);
     wxYield();
     EXPECT_TRUE(m_dlg->IsShown());
-    EXPECT_FALSE(g_bQuitWorkers);
+    EXPECT_FALSE(m_dlg->Workers().IsQuitting());
 }
 
 TEST_F(DialogTest, ShutdownServesWorkersBlockedInGuiCalls)
@@ -467,21 +465,22 @@ TEST_F(DialogTest, ShutdownServesWorkersBlockedInGuiCalls)
     // A worker that keeps reading a control until it sees the quit flag;
     // with no one serving its calls it could not get there for 60 s.
     std::atomic<int> calls{0};
-    g_pSlotThreads[0] = std::make_unique<CWorkerThread>([&] {
-        while (!g_bQuitWorkers)
+    CPositionDlg* dlg = m_dlg;
+    m_dlg->Workers().SetThreadForTesting(0, std::make_unique<CWorkerThread>([&, dlg] {
+        while (!dlg->Workers().IsQuitting())
         {
-            CallOnGuiThread([] { return g_pMainDlg->m_editDomain->GetValue(); }, 60s);
+            CallOnGuiThread([dlg] { return dlg->m_editDomain->GetValue(); }, 60s);
             ++calls;
         }
         return 0u;
-    });
-    CWorkerThread* worker = g_pSlotThreads[0].get();
+    }));
+    CWorkerThread* worker = m_dlg->Workers().Thread(0);
     ASSERT_TRUE(WaitServingGui([&] { return calls > 3; }, 10s));
 
     const auto started = std::chrono::steady_clock::now();
     m_dlg->OnDestroy();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    EXPECT_EQ(g_pSlotThreads[0], nullptr) << "released after the wait";
+    EXPECT_EQ(m_dlg->Workers().Thread(0), nullptr) << "released after the wait";
     (void)worker;
     EXPECT_TRUE(IsGuiCallShutdown());
 }

@@ -108,7 +108,7 @@ TEST_F(RunTest, EmptyDomainDoesNothingAndTheNextPressRuns)
     PressStart();
     EXPECT_FALSE(m_dlg->m_bRunning);
     EXPECT_FALSE(m_dlg->m_progress->IsShown());
-    EXPECT_EQ(g_pSlotThreads[0], nullptr);
+    EXPECT_EQ(m_dlg->Workers().Thread(0), nullptr);
     Type(IDC_DOMAIN, DOMAIN);
     Run();
     EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
@@ -129,7 +129,7 @@ TEST_F(RunTest, EmptyKeywordsAreCountedAtOnce)
     ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s));
     EXPECT_EQ(Result(2), "Gefunden auf Seite 1.");
     for (int n : {0, 1, 3, 9})
-        EXPECT_EQ(g_pSlotThreads[n], nullptr) << "no worker for the empty slot " << n;
+        EXPECT_EQ(m_dlg->Workers().Thread(n), nullptr) << "no worker for the empty slot " << n;
 }
 
 TEST_F(RunTest, AllKeywordsEmptyEndsWithinThePress)
@@ -161,14 +161,14 @@ TEST_F(RunTest, TenKeywordsAtOnceAndASecondRunReusesTheThreads)
     for (int n = 0; n < 10; ++n)
     {
         EXPECT_EQ(Result(n), expected[n]) << "slot " << n;
-        threads.push_back(g_pSlotThreads[n].get());
+        threads.push_back(m_dlg->Workers().Thread(n));
     }
 
     Run();
     for (int n = 0; n < 10; ++n)
     {
         EXPECT_EQ(Result(n), expected[n]) << "second run, slot " << n;
-        EXPECT_EQ(g_pSlotThreads[n].get(), threads[n]) << "the same thread wakes up again";
+        EXPECT_EQ(m_dlg->Workers().Thread(n), threads[n]) << "the same thread wakes up again";
     }
 }
 
@@ -308,6 +308,6 @@ TEST_F(RunTest, ClosingDuringARunWithAHangingPageEndsQuickly)
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s) << "not the 60 s page time-out";
     for (int n = 0; n < 10; ++n)
-        EXPECT_EQ(g_pSlotThreads[n], nullptr);
+        EXPECT_EQ(m_dlg->Workers().Thread(n), nullptr);
 }
 } // namespace

@@ -45,7 +45,6 @@ protected:
         m_dlg->OnDestroy();
         delete m_dlg;
         m_dlg = nullptr;
-        ResetSearchStateForTesting();
         LeaveGuiCallShutdown();
         Open();
     }

@@ -17,7 +17,6 @@
 
 #include "BrowserProfile.h"
 #include "RunFixture.h"
-#include "SearchState.h"
 
 extern char** environ;
 
@@ -160,15 +159,15 @@ TEST_F(UserPageTest, ClosingTheProgramWhileSlotsWaitForTheUserEndsQuickly)
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s) << "not the five minutes of the user's turn";
     for (int n = 0; n < 10; ++n)
-        EXPECT_EQ(g_pSlotThreads[n], nullptr);
+        EXPECT_EQ(m_dlg->Workers().Thread(n), nullptr);
     EXPECT_TRUE(ShownBrowsers().empty());
 }
 
 TEST_F(UserPageTest, UserWhoDoesNotActGetsTheNoEntryTextAndIsAskedOnlyOnce)
 {
-    g_nUserPageTimeoutMs = 500;
     m_engine->RequireConsent(true);
     Open();
+    m_dlg->m_userPageTimeout = 500ms;
     Type(IDC_DOMAIN, DOMAIN);
     Keywords({"shoes", "red shoes", "hats"});
     PressStart();

@@ -20,7 +20,6 @@
 #include "HyperlinkButton.h"
 #include "Online.h"
 #include "PositionDlg.h"
-#include "SearchState.h"
 #include "TestWait.h"
 
 class DialogTest : public ::testing::Test
@@ -29,7 +28,6 @@ protected:
     using Seconds = std::chrono::seconds;
     void SetUp() override
     {
-        ResetSearchStateForTesting();
         LeaveGuiCallShutdown();
         SetOnlineOverride(false);
         char pattern[] = "/tmp/trevano-dlg-XXXXXX";
@@ -51,7 +49,6 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
         CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
         SetOnlineOverride(std::nullopt);
-        ResetSearchStateForTesting();
         LeaveGuiCallShutdown();
     }
 

@@ -1,5 +1,4 @@
-#include "Language.h"
-
+// The interface language: German unless "English Version" is ticked.
 #include <cstdio>
 
 #include <wx/button.h>
@@ -10,14 +9,11 @@
 #include "HyperlinkButton.h"
 #include "PositionDlg.h"
 #include "Resources.h"
-#include "SearchState.h"
 #include "trevano_config.h"
 
-bool IsGerman()
+bool CPositionDlg::IsGerman() const
 {
-    return CallOnGuiThread([] {
-        return g_pMainDlg == nullptr || !g_pMainDlg->m_chkEnglish->IsChecked();
-    });
+    return CallOnGuiThread([this] { return !m_chkEnglish->IsChecked(); });
 }
 
 namespace

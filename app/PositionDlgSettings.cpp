@@ -9,7 +9,6 @@
 #include "PositionDlg.h"
 #include "Profile.h"
 #include "Resources.h"
-#include "SearchState.h"
 
 namespace
 {

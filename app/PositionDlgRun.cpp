@@ -1,0 +1,181 @@
+// Start and Stop of a run, and the workers' answers as the dialog shows them.
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "PositionDlg.h"
+#include "Resources.h"
+#include "ResultText.h"
+#include "SerpRules.h"
+#include "TokenSplitter.h"
+
+namespace
+{
+void RemoveAll(std::string& text, const std::string& what)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+// The dialog as a run's listener. The workers call it on their threads;
+// each report is posted to the GUI thread and delivered there only while
+// the dialog lives.
+class CDialogRunEvents : public IRunEvents
+{
+public:
+    CDialogRunEvents(CPositionDlg* dlg, CGuiLifetime::CWatch alive)
+        : m_pDlg(dlg)
+        , m_alive(std::move(alive))
+    {
+    }
+
+    void OnSlotResult(const CSlotResult& result) override
+    {
+        Post([result](CPositionDlg& dlg) { dlg.OnSlotResult(result); });
+    }
+    void OnProgress(int steps) override
+    {
+        Post([steps](CPositionDlg& dlg) { dlg.OnProgress(steps); });
+    }
+    void OnRunEnded() override
+    {
+        Post([](CPositionDlg& dlg) { dlg.EndRun(); });
+    }
+
+private:
+    template <class F>
+    void Post(F deliver)
+    {
+        PostToGuiThread([dlg = m_pDlg, alive = m_alive, deliver] {
+            if (CGuiLifetime::IsAlive(alive))
+                deliver(*dlg);
+        });
+    }
+
+    CPositionDlg* m_pDlg;
+    CGuiLifetime::CWatch m_alive;
+};
+} // namespace
+
+std::shared_ptr<IRunEvents> CPositionDlg::MakeRunEvents()
+{
+    return std::make_shared<CDialogRunEvents>(this, m_lifetime.Watch());
+}
+
+void CPositionDlg::OnOK()
+{
+    if (m_bStopRequested)
+        return;
+    if (m_bRunning)
+    {
+        // The workers see it before their next page, or at once when they
+        // wait for the user.
+        m_bStopRequested = true;
+        if (m_pRun)
+            m_pRun->RequestStop();
+        return;
+    }
+    // Closing: no new run.
+    if (m_workers.IsQuitting())
+        return;
+    m_bRunning = true;
+
+    m_strDomain = m_editDomain->GetValue().utf8_string();
+    TrimWhiteSpace(m_strDomain);
+    RemoveAll(m_strDomain, "http://");
+    if (m_strDomain.empty())
+    {
+        m_bRunning = false;
+        return;
+    }
+
+    FindWindow(IDC_START)->SetLabel(IsGerman() ? "Abbruch" : "Stop");
+    const int pageLimit = GetPageLimit();
+    m_progress->Show();
+    m_progress->SetRange(pageLimit * SLOT_COUNT);
+    m_progress->SetValue(0);
+
+    CRunInput input;
+    input.strDomain = m_strDomain;
+    input.nPageLimit = pageLimit;
+    input.bGerman = IsGerman();
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        input.keywords[static_cast<std::size_t>(n)] = KeywordEdit(n)->GetValue().utf8_string();
+    input.userPageTimeout = m_userPageTimeout;
+    m_pRun = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
+
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        m_results[static_cast<std::size_t>(n)].reset();
+        FindWindow(IDC_RESULT_FIRST + n)->SetLabel(wxString());
+        FindWindow(IDC_RESULT_FIRST + n)->UnsetToolTip();
+    }
+    // Empty slots are finished at once, before any worker can count.
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        if (!m_pRun->HasKeyword(n))
+        {
+            OnProgress(pageLimit);
+            m_pRun->CountFinished();
+        }
+    }
+    bool ended = m_pRun->FinishedCount() == SLOT_COUNT;
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        // A slot whose thread cannot be had ends at once, without an answer.
+        if (m_pRun->HasKeyword(n) && !m_workers.Start(n, m_pRun))
+        {
+            OnProgress(pageLimit);
+            ended = m_pRun->CountFinished();
+        }
+    }
+    if (ended)
+        EndRun();
+}
+
+int CPositionDlg::GetPageLimit() const
+{
+    return CallOnGuiThread([this] {
+        const int selection = m_comboPages->GetSelection();
+        return selection == wxNOT_FOUND ? 0 : (selection + 1) * 5;
+    });
+}
+
+bool CPositionDlg::BuildSearchUrl(int nSlot, std::string& strUrl)
+{
+    const std::string keyword = CallOnGuiThread([this, nSlot] { return KeywordEdit(nSlot)->GetValue().utf8_string(); });
+    return DefaultSerpRules().QueryAddress(keyword, IsGerman(), strUrl);
+}
+
+void CPositionDlg::OnSlotResult(const CSlotResult& result)
+{
+    m_results[static_cast<std::size_t>(result.nSlot)] = result;
+    // The language of the moment the answer arrives.
+    const bool german = IsGerman();
+    wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);
+    label->SetLabel(wxString::FromUTF8(ResultText(result, german)));
+    const std::string tooltip = ResultTooltip(result, german);
+    if (tooltip.empty())
+        label->UnsetToolTip();
+    else
+        label->SetToolTip(wxString::FromUTF8(tooltip));
+}
+
+void CPositionDlg::OnProgress(int steps)
+{
+    // Never past the range: wx refuses such a value.
+    m_progress->SetValue(std::min(m_progress->GetValue() + steps, m_progress->GetRange()));
+}
+
+void CPositionDlg::EndRun()
+{
+    FindWindow(IDC_START)->SetLabel("Start");
+    m_bRunning = false;
+    m_bStopRequested = false;
+    m_progress->Hide();
+}

@@ -1,0 +1,33 @@
+// Google's result pages.
+#pragma once
+
+#include "SerpRules.h"
+
+class CGoogleSerp : public CSerpRules
+{
+public:
+    std::string Name() const override { return "google"; }
+    // http://HOST/search?q=WORD+WORD..., each word percent-encoded byte by
+    // byte; German mode asks for German pages.
+    bool QueryAddress(const std::string& keyword, bool german, std::string& url) const override;
+    // The query address followed by "&start=" and the offset of the page's
+    // first result, ten results to a page.
+    std::string PageAddress(const std::string& query, int page) const override;
+    // A result list links to other result pages: some address holds "&start=".
+    bool HasResultList(const std::vector<std::string>& links) const override;
+    std::string PageScript() const override;
+    bool ParsePage(const std::string& answer, CSerpPage& page) const override;
+    // The consent page (host consent.<search domain>, or a form that posts to
+    // a consent host or path) and the "unusual traffic" page (path /sorry/,
+    // or a form with id captcha-form).
+    EUserPage ClassifyUserPage(const CSerpPage& page, const std::string& searchAddress) const override;
+    int OverallPosition(int page, int position) const override;
+
+    // The search host of the language: the build's setting, or the
+    // environment variable TREVANO_SEARCH_HOST_DE / TREVANO_SEARCH_HOST_INTL
+    // when set (host or host:port), so that tests and demos can use a local
+    // search engine.
+    static std::string SearchHost(bool german);
+};
+
+const CGoogleSerp& GoogleSerp();

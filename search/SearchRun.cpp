@@ -1,0 +1,86 @@
+#include "SearchRun.h"
+
+#include "SerpRules.h"
+
+namespace
+{
+// How often waits look at their abort condition, at the least.
+constexpr std::chrono::milliseconds LOOK_INTERVAL{250};
+} // namespace
+
+CSearchRun::CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events)
+    : m_input(std::move(input))
+    , m_pEngine(m_input.pEngine != nullptr ? m_input.pEngine : &DefaultSerpRules())
+    , m_pEvents(std::move(events))
+{
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        m_pEngine->QueryAddress(m_input.keywords[static_cast<std::size_t>(n)], m_input.bGerman,
+                                m_queries[static_cast<std::size_t>(n)]);
+}
+
+void CSearchRun::RequestStop()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+    m_wake.notify_all();
+}
+
+bool CSearchRun::IsStopRequested() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bStop;
+}
+
+bool CSearchRun::CountFinished()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ++m_nFinished == SLOT_COUNT;
+}
+
+int CSearchRun::FinishedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nFinished;
+}
+
+void CSearchRun::WaitForWake(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait_for(lock, timeout, [this] { return m_bStop; });
+}
+
+void CSearchRun::Wake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wake.notify_all();
+}
+
+bool CSearchRun::CUserPageTurn::Acquire(const std::function<bool()>& abort)
+{
+    std::unique_lock<std::mutex> lock(m_run.m_mutex);
+    while (m_run.m_bUserPageBusy)
+    {
+        // `abort` may ask the run itself: not under its lock.
+        lock.unlock();
+        const bool aborted = abort();
+        lock.lock();
+        if (aborted)
+            return false;
+        m_bWaited = true;
+        m_run.m_wake.wait_for(lock, LOOK_INTERVAL);
+    }
+    m_run.m_bUserPageBusy = true;
+    m_bHeld = true;
+    m_bPreviousGaveUp = m_run.m_bUserPageGaveUp;
+    return true;
+}
+
+CSearchRun::CUserPageTurn::~CUserPageTurn()
+{
+    if (!m_bHeld)
+        return;
+    std::lock_guard<std::mutex> lock(m_run.m_mutex);
+    m_run.m_bUserPageBusy = false;
+    m_run.m_bUserPageGaveUp = m_bGaveUp;
+    m_run.m_wake.notify_all();
+}

@@ -1,0 +1,137 @@
+// One run of the keyword searches: what the user asked for when pressing
+// Start, the run's own state (Stop, the finished slots, whose turn it is to
+// show a page that needs the user) and its results as values.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CSerpRules;
+
+constexpr int SLOT_COUNT = 10;
+
+// How a slot's search ended.
+enum class EOutcome
+{
+    Found,      // the domain is on page `nPage`
+    NotFound,   // not on any page searched
+    NoEntry,    // a page without a result list
+    UserAbsent, // a page that needed the user (consent, captcha) was left alone
+    Stopped,    // the user pressed Stop
+    Offline,    // no connection before a page
+    Failed,     // the search broke off (no browser); no answer
+};
+
+// The answer of one keyword slot.
+struct CSlotResult
+{
+    int nSlot = 0;
+    std::string strKeyword;
+    EOutcome eOutcome = EOutcome::Failed;
+    int nPage = 0;     // Found: the page (1-based)
+    int nPosition = 0; // Found: the hit's place among the page's results; 0 when not one of them
+    int nOverall = 0;  // Found: its place among all results; 0 when unknown
+    std::string strLink; // Found: the link that holds the domain
+    std::chrono::system_clock::time_point when;
+};
+
+// What a run searches for, taken from the dialog at Start.
+struct CRunInput
+{
+    std::string strDomain; // cleaned: no blanks at the ends, no "http://"
+    int nPageLimit = 0;    // 5..25; 0 when none is chosen
+    bool bGerman = true;
+    std::array<std::string, SLOT_COUNT> keywords;
+    const CSerpRules* pEngine = nullptr; // null: the default engine
+    // How long a slot shows a page that needs the user before it gives up.
+    std::chrono::milliseconds userPageTimeout{std::chrono::minutes(5)};
+};
+
+// Where a run reports to. Called on the worker threads: an implementation
+// hands the values on to its own thread and never blocks for long.
+class IRunEvents
+{
+public:
+    virtual ~IRunEvents() = default;
+    virtual void OnSlotResult(const CSlotResult& result) = 0;
+    // The run moved on by `steps` result pages.
+    virtual void OnProgress(int steps) = 0;
+    // The last slot has finished.
+    virtual void OnRunEnded() = 0;
+};
+
+class CSearchRun
+{
+public:
+    CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events);
+
+    const CRunInput& Input() const { return m_input; }
+    const CSerpRules& Engine() const { return *m_pEngine; }
+    // The address of the slot's first result page; empty for a blank keyword.
+    const std::string& Query(int nSlot) const { return m_queries[static_cast<std::size_t>(nSlot)]; }
+    bool HasKeyword(int nSlot) const { return !Query(nSlot).empty(); }
+    IRunEvents& Events() const { return *m_pEvents; }
+
+    // Stop: every slot ends before its next page, or at once when it waits
+    // for the user.
+    void RequestStop();
+    bool IsStopRequested() const;
+
+    // Counts a finished slot; true for the one that makes ten.
+    bool CountFinished();
+    int FinishedCount() const;
+
+    // Waits until Stop or Wake, at most `timeout`.
+    void WaitForWake(std::chrono::milliseconds timeout);
+    void Wake();
+
+    // One slot at a time shows a page that needs the user: the others wait
+    // for their turn, since what one user settles (a consent) often settles
+    // theirs.
+    class CUserPageTurn
+    {
+    public:
+        explicit CUserPageTurn(CSearchRun& run)
+            : m_run(run)
+        {
+        }
+        ~CUserPageTurn(); // gives the turn back
+        CUserPageTurn(const CUserPageTurn&) = delete;
+        CUserPageTurn& operator=(const CUserPageTurn&) = delete;
+
+        // Waits for the turn; false when `abort` says so first (looked at on
+        // every wake and at least every 250 ms).
+        bool Acquire(const std::function<bool()>& abort);
+        // Whether another slot had the turn first.
+        bool Waited() const { return m_bWaited; }
+        // Whether the slot that had the turn last gave up (its user did not act).
+        bool PreviousGaveUp() const { return m_bPreviousGaveUp; }
+        // How this turn ended, for the slot that comes next.
+        void SetGaveUp(bool gaveUp) { m_bGaveUp = gaveUp; }
+
+    private:
+        CSearchRun& m_run;
+        bool m_bHeld = false;
+        bool m_bWaited = false;
+        bool m_bPreviousGaveUp = false;
+        bool m_bGaveUp = false;
+    };
+
+private:
+    const CRunInput m_input;
+    const CSerpRules* m_pEngine;
+    std::array<std::string, SLOT_COUNT> m_queries;
+    std::shared_ptr<IRunEvents> m_pEvents;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bStop = false;
+    int m_nFinished = 0;
+    bool m_bUserPageBusy = false;
+    bool m_bUserPageGaveUp = false;
+};

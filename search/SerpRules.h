@@ -1,0 +1,68 @@
+// What the program must know of a search engine to read its result pages:
+// the address of a search, its paging, what counts as a result list, which
+// pages need the user, and which links are results. One implementation per
+// engine; the keyword workers and the browser know nothing else of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A result page as the engine's page script reads it.
+struct CSerpPage
+{
+    struct CForm
+    {
+        std::string id;
+        std::string action; // absolute
+        std::string method; // lower case; "get" when not given
+    };
+    std::string url; // where the browser stands now
+    std::vector<CForm> forms;
+    // The result links in the engine's order: the first is position 1.
+    std::vector<std::string> results;
+};
+
+// What a page without a result list asks of the user, if anything.
+enum class EUserPage
+{
+    None,
+    Consent,        // the search engine wants a consent to its cookies
+    UnusualTraffic, // the search engine wants proof of a human (a captcha)
+};
+
+class CSerpRules
+{
+public:
+    virtual ~CSerpRules() = default;
+
+    // The name under which the engine is registered.
+    virtual std::string Name() const = 0;
+    // The address of the first result page for a keyword line (words
+    // separated by blanks), in German or international mode. False, `url`
+    // unchanged, when the keyword is blank.
+    virtual bool QueryAddress(const std::string& keyword, bool german, std::string& url) const = 0;
+    // The address of result page `page` (1-based) of a query address.
+    virtual std::string PageAddress(const std::string& query, int page) const = 0;
+    // Whether a page whose link addresses these are holds a result list.
+    virtual bool HasResultList(const std::vector<std::string>& links) const = 0;
+    // A script for the browser that reads the shown page; its answer goes to
+    // ParsePage.
+    virtual std::string PageScript() const = 0;
+    // Reads the page script's answer; false when it is not one.
+    virtual bool ParsePage(const std::string& answer, CSerpPage& page) const = 0;
+    // `searchAddress` is the address the page was asked for.
+    virtual EUserPage ClassifyUserPage(const CSerpPage& page, const std::string& searchAddress) const = 0;
+    // Position among all results of a search of result `position` (1-based)
+    // on page `page`.
+    virtual int OverallPosition(int page, int position) const = 0;
+};
+
+// The engine the program searches with.
+const CSerpRules& DefaultSerpRules();
+// A registered engine by name; null when there is none of that name.
+const CSerpRules* FindSerpRules(const std::string& name);
+
+// Reads the answer of a page script that reports the page as JSON:
+// {"url": "...", "forms": [{"id", "action", "method"}...], "results": ["..."]}.
+// Engines whose script answers so can use it for ParsePage.
+bool ParseSerpPageJson(const std::string& answer, CSerpPage& page);

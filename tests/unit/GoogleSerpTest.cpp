@@ -1,0 +1,246 @@
+// Google's rules, without a browser: the search address, paging, the
+// result-list test, the pages that need the user, and the page script's
+// answer.
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GoogleSerp.h"
+#include "trevano_config.h"
+
+namespace
+{
+const std::string DE_TAIL = "&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N";
+const std::string INTL_TAIL = "&ie=UTF-8&oe=UTF-8&sa=N";
+
+struct UrlCase
+{
+    const char* what;
+    std::string keyword;
+    bool german;
+    std::string expected; // whole address
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SearchUrlTest : public ::testing::TestWithParam<UrlCase>
+{
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("TREVANO_SEARCH_HOST_DE");
+        ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    }
+};
+
+std::string De(const std::string& query)
+{
+    return std::string("http://") + TREVANO_SEARCH_HOST_DE + "/search?q=" + query + DE_TAIL;
+}
+
+std::string Intl(const std::string& query)
+{
+    return std::string("http://") + TREVANO_SEARCH_HOST_INTL + "/search?q=" + query + INTL_TAIL;
+}
+
+TEST_P(SearchUrlTest, BuildsTheAddress)
+{
+    const UrlCase& c = GetParam();
+    std::string url = "untouched";
+    ASSERT_TRUE(GoogleSerp().QueryAddress(c.keyword, c.german, url)) << c.what;
+    EXPECT_EQ(url, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchUrlTest,
+    ::testing::Values(
+        UrlCase{"German, blanks around", "  shoes  ", true, De("shoes")},
+        UrlCase{"English, run of blanks between words", "red   shoes", false, Intl("red+shoes")},
+        UrlCase{"tabs and line ends around", "\t\r\nshoes\v\f", false, Intl("shoes")},
+        UrlCase{"umlauts and sharp s", "Müller Straße", true, De("M%C3%BCller+Stra%C3%9Fe")},
+        UrlCase{"capital umlaut first", "Übung", true, De("%C3%9Cbung")},
+        UrlCase{"all seven letters", "ÄÖÜäöüß", true, De("%C3%84%C3%96%C3%9C%C3%A4%C3%B6%C3%BC%C3%9F")},
+        // "&", "#", "+", "%" and "?" must not change the query itself
+        UrlCase{"ampersand and accent", "café & bar", true, De("caf%C3%A9+%26+bar")},
+        UrlCase{"plus signs", "c++", false, Intl("c%2B%2B")},
+        UrlCase{"hash would cut the query", "c# tutorial", false, Intl("c%23+tutorial")},
+        UrlCase{"percent and question mark", "100% why?", false, Intl("100%25+why%3F")},
+        UrlCase{"unreserved characters stay", "a-b.c_d~e", false, Intl("a-b.c_d~e")},
+        UrlCase{"tab inside a word", "red\tshoes", false, Intl("red%09shoes")}));
+
+TEST(SearchUrlBlankTest, BlankKeywordGivesFalseAndLeavesTheOutput)
+{
+    for (const char* keyword : {"", " ", "\t \t", " \r\n "})
+    {
+        std::string url = "previous address";
+        EXPECT_FALSE(GoogleSerp().QueryAddress(keyword, true, url)) << "[" << keyword << "]";
+        EXPECT_EQ(url, "previous address");
+    }
+}
+
+TEST(SearchUrlHostTest, EnvironmentPointsAtAnotherHost)
+{
+    ::setenv("TREVANO_SEARCH_HOST_DE", "127.0.0.1:8123", 1);
+    ::setenv("TREVANO_SEARCH_HOST_INTL", "localhost:9000", 1);
+    std::string url;
+    ASSERT_TRUE(GoogleSerp().QueryAddress("x", true, url));
+    EXPECT_EQ(url, "http://127.0.0.1:8123/search?q=x" + DE_TAIL);
+    ASSERT_TRUE(GoogleSerp().QueryAddress("x", false, url));
+    EXPECT_EQ(url, "http://localhost:9000/search?q=x" + INTL_TAIL);
+
+    ::setenv("TREVANO_SEARCH_HOST_DE", "", 1); // empty: the build's host
+    EXPECT_EQ(CGoogleSerp::SearchHost(true), TREVANO_SEARCH_HOST_DE);
+    ::unsetenv("TREVANO_SEARCH_HOST_DE");
+    ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    EXPECT_EQ(CGoogleSerp::SearchHost(false), TREVANO_SEARCH_HOST_INTL);
+}
+
+struct PagingCase
+{
+    int page;
+    const char* tail;
+};
+
+TEST(GooglePagingTest, TenResultsToAPageCountedFromPageOne)
+{
+    const std::string query = "http://h/search?q=x&sa=N";
+    for (const PagingCase& c : {PagingCase{1, "&start=0"}, PagingCase{2, "&start=10"}, PagingCase{3, "&start=20"},
+                                PagingCase{25, "&start=240"}, PagingCase{0, "&start=0"}, PagingCase{-3, "&start=0"}})
+        EXPECT_EQ(GoogleSerp().PageAddress(query, c.page), query + c.tail) << "page " << c.page;
+    EXPECT_EQ(GoogleSerp().OverallPosition(1, 1), 1);
+    EXPECT_EQ(GoogleSerp().OverallPosition(2, 4), 14);
+    EXPECT_EQ(GoogleSerp().OverallPosition(12, 10), 120);
+}
+
+struct ResultListCase
+{
+    const char* name;
+    std::vector<std::string> links;
+    bool hasList;
+};
+
+std::ostream& operator<<(std::ostream& os, const ResultListCase& c)
+{
+    return os << c.name;
+}
+
+const ResultListCase RESULT_LIST_CASES[] = {
+    {"NextPageLink", {"https://www.google.de/imghp", "https://www.google.de/search?q=x&start=10&sa=N"}, true},
+    {"UpperCaseParameter", {"https://www.google.de/search?q=x&START=10"}, true},
+    {"StartAsFirstParameterOnly", {"https://www.google.de/search?start=10&q=x"}, false},
+    {"LookalikeParameter", {"https://www.google.de/search?q=x&restart=1"}, false},
+    {"NoLinks", {}, false},
+    {"ResultsWithoutPaging", {"https://myshop.example/", "https://www.google.de/preferences"}, false},
+};
+
+class GoogleResultListTest : public ::testing::TestWithParam<ResultListCase>
+{
+};
+
+TEST_P(GoogleResultListTest, IsAPageThatLinksToOtherResultPages)
+{
+    EXPECT_EQ(GoogleSerp().HasResultList(GetParam().links), GetParam().hasList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GoogleResultListTest, ::testing::ValuesIn(RESULT_LIST_CASES),
+                         [](const ::testing::TestParamInfo<ResultListCase>& info) { return info.param.name; });
+
+using Form = CSerpPage::CForm;
+
+struct PageCase
+{
+    const char* name;
+    const char* searchAddress;
+    const char* url;
+    std::vector<Form> forms;
+    EUserPage kind;
+};
+
+std::ostream& operator<<(std::ostream& os, const PageCase& c)
+{
+    return os << c.name;
+}
+
+const char* const DE = "https://www.google.de/search?q=rote+schuhe&hl=de&start=0";
+const char* const LOCAL = "http://127.0.0.1:40111/search?q=red+shoes&start=20";
+
+const PageCase PAGE_CASES[] = {
+    {"ConsentHostOfTheSearchDomain", DE, "https://consent.google.de/ml?continue=https://www.google.de/search", {},
+     EUserPage::Consent},
+    {"ConsentHostIgnoresCase", DE, "https://CONSENT.Google.DE:443/ml", {}, EUserPage::Consent},
+    {"ConsentHostOfAnotherDomainAlone", DE, "https://consent.example.org/", {}, EUserPage::None},
+    {"FormPostingToAConsentHost", DE, "https://www.google.de/",
+     {{"", "https://consent.google.com/save", "post"}}, EUserPage::Consent},
+    {"FormPostingToAConsentPath", LOCAL, "http://127.0.0.1:40111/consent?continue=%2Fsearch",
+     {{"", "http://127.0.0.1:40111/consent/save", "post"}}, EUserPage::Consent},
+    {"ConsentFormThatOnlyGets", LOCAL, "http://127.0.0.1:40111/about",
+     {{"", "http://127.0.0.1:40111/consent/save", "get"}}, EUserPage::None},
+    {"SorryPath", "https://www.google.com/search?q=x", "https://www.google.com/sorry/index?continue=x", {},
+     EUserPage::UnusualTraffic},
+    {"SorryOnlyAtThePathStart", LOCAL, "http://127.0.0.1:40111/search?q=sorry/", {}, EUserPage::None},
+    {"CaptchaForm", LOCAL, "http://127.0.0.1:40111/blocked",
+     {{"captcha-form", "http://127.0.0.1:40111/sorry/index", "post"}}, EUserPage::UnusualTraffic},
+    {"SearchFormAlone", LOCAL, "http://127.0.0.1:40111/search?q=noresults",
+     {{"", "http://127.0.0.1:40111/search", "get"}}, EUserPage::None},
+    {"EmptyPage", LOCAL, "", {}, EUserPage::None},
+};
+
+class GoogleUserPageTest : public ::testing::TestWithParam<PageCase>
+{
+};
+
+TEST_P(GoogleUserPageTest, ToldApartFromOtherPages)
+{
+    CSerpPage page;
+    page.url = GetParam().url;
+    page.forms = GetParam().forms;
+    EXPECT_EQ(GoogleSerp().ClassifyUserPage(page, GetParam().searchAddress), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GoogleUserPageTest, ::testing::ValuesIn(PAGE_CASES),
+                         [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
+
+TEST(GooglePageScriptTest, AnswerIsReadIntoThePage)
+{
+    CSerpPage page;
+    page.url = "stale";
+    ASSERT_TRUE(GoogleSerp().ParsePage(
+        R"({"url":"http://127.0.0.1:1/search?q=x","forms":[{"id":"captcha-form","action":"http://127.0.0.1:1/sorry/index","method":"post"},{"id":"","action":"","method":"get"}],"results":["http://a.example/","http://myshop.example/shoes"]})",
+        page));
+    EXPECT_EQ(page.url, "http://127.0.0.1:1/search?q=x");
+    ASSERT_EQ(page.forms.size(), 2u);
+    EXPECT_EQ(page.forms[0].id, "captcha-form");
+    EXPECT_EQ(page.forms[0].method, "post");
+    EXPECT_EQ(page.results, (std::vector<std::string>{"http://a.example/", "http://myshop.example/shoes"}));
+}
+
+TEST(GooglePageScriptTest, BrokenOrOddAnswersLeaveThePageOrSkipTheOddParts)
+{
+    CSerpPage page;
+    page.url = "kept";
+    for (const char* broken : {"", "null", "[1,2]", "{\"url\":", "\"text\""})
+    {
+        EXPECT_FALSE(GoogleSerp().ParsePage(broken, page)) << broken;
+        EXPECT_EQ(page.url, "kept") << broken;
+    }
+    // Wrong types inside an object are passed over, not taken as text.
+    ASSERT_TRUE(GoogleSerp().ParsePage(R"({"url":5,"forms":[7,{"id":1}],"results":["http://a/",null,3]})", page));
+    EXPECT_EQ(page.url, "");
+    ASSERT_EQ(page.forms.size(), 1u);
+    EXPECT_EQ(page.forms[0].id, "");
+    EXPECT_EQ(page.results, std::vector<std::string>{"http://a/"});
+}
+
+TEST(SerpRegistryTest, GoogleIsTheDefaultAndFoundByName)
+{
+    EXPECT_EQ(&DefaultSerpRules(), static_cast<const CSerpRules*>(&GoogleSerp()));
+    EXPECT_EQ(FindSerpRules("google"), &DefaultSerpRules());
+    EXPECT_EQ(FindSerpRules("nosuchengine"), nullptr);
+}
+} // namespace

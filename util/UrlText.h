@@ -1,0 +1,15 @@
+// Small pieces of text work on web addresses, shared by the search rules.
+#pragma once
+
+#include <string>
+
+// Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ (upper-case hex).
+std::string PercentEncode(const std::string& text);
+// The text with A-Z turned into a-z; every other byte as it is.
+std::string ToLower(std::string text);
+bool StartsWith(const std::string& text, const std::string& prefix);
+// The host of an address, in lower case, without user, port or path.
+std::string HostOf(const std::string& url);
+// The path of an address, from its first '/' after the host to '?' or '#';
+// "/" when it has none.
+std::string PathOf(const std::string& url);
