@@ -268,6 +268,67 @@ TEST_F(DialogTest, LinkButtonKeepsItsTooltipAndOpensTheHomepage)
     EXPECT_TRUE(link->IsVisited());
 }
 
+// ---------------------------------------------------------------- answers of a run
+
+// What the workers report, as a worker thread reports it: posted, not waited for.
+void ReportFromAWorker(const std::shared_ptr<IRunEvents>& events, const CSlotResult& result)
+{
+    CWorkerThread worker([&] {
+        events->OnSlotResult(result);
+        events->OnProgress(3);
+        return 0u;
+    });
+    ASSERT_TRUE(worker.WaitFor(30s)) << "a report must not wait for the GUI thread";
+}
+
+CSlotResult Hit(int slot)
+{
+    CSlotResult result;
+    result.nSlot = slot;
+    result.strKeyword = "shoes";
+    result.eOutcome = EOutcome::Found;
+    result.nPage = 2;
+    result.nPosition = 4;
+    result.nOverall = 14;
+    result.strLink = "http://myshop.example/shoes";
+    return result;
+}
+
+TEST_F(DialogTest, ReportedAnswersReachTheLabelsOnTheGuiThread)
+{
+    Open();
+    m_dlg->m_progress->SetRange(100);
+    m_dlg->m_progress->SetValue(0);
+    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
+    EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_FIRST + 3)->GetToolTipText(),
+              "Position 4 auf Seite 2, Ergebnis 14: http://myshop.example/shoes");
+    ASSERT_TRUE(m_dlg->Results()[3].has_value());
+    EXPECT_EQ(m_dlg->Results()[3]->strLink, "http://myshop.example/shoes");
+    EXPECT_EQ(m_dlg->m_progress->GetValue(), 3);
+}
+
+TEST_F(DialogTest, AnswersThatArriveAfterTheDialogHasGoneAreDropped)
+{
+    Open();
+    const std::shared_ptr<IRunEvents> events = m_dlg->MakeRunEvents();
+    // Queued for the GUI thread while the dialog still lives...
+    ReportFromAWorker(events, Hit(3));
+    // ...and delivered only after it has gone.
+    delete m_dlg;
+    m_dlg = nullptr;
+    ReportFromAWorker(events, Hit(4));
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    // Reaching here without a crash (the sanitizer build looks) is the test;
+    // a new dialog is not reached by the old run's reports either.
+    Open();
+    ReportFromAWorker(events, Hit(5));
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    EXPECT_EQ(Text(IDC_RESULT_FIRST + 5), "");
+}
+
 TEST_F(DialogTest, WorkersAskTheLanguageThroughTheGuiThread)
 {
     Open();

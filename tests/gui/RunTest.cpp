@@ -39,6 +39,40 @@ TEST_F(RunTest, FoundOnFirstAndLastPageNotFoundBeyondTheLimit)
     EXPECT_FALSE(m_dlg->m_progress->IsShown());
 }
 
+TEST_F(RunTest, EverySearchedSlotEndsWithAnAnswerToKeep)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(0); // 5 pages
+    Keywords({"  red   shoes ", "socks", "noresults"});
+    const auto before = std::chrono::system_clock::now();
+    Run();
+    const auto& results = m_dlg->Results();
+
+    ASSERT_TRUE(results[0].has_value());
+    EXPECT_EQ(results[0]->nSlot, 0);
+    EXPECT_EQ(results[0]->strKeyword, "red   shoes") << "as typed, without the blanks around";
+    EXPECT_EQ(results[0]->eOutcome, EOutcome::Found);
+    EXPECT_EQ(results[0]->nPage, 3);
+    EXPECT_EQ(results[0]->nPosition, 7);
+    EXPECT_EQ(results[0]->nOverall, 27);
+    EXPECT_EQ(results[0]->strLink, "http://myshop.example/red") << "the link as the browser reports it";
+    EXPECT_GE(results[0]->when, before);
+
+    ASSERT_TRUE(results[1].has_value());
+    EXPECT_EQ(results[1]->eOutcome, EOutcome::NotFound);
+    EXPECT_EQ(results[1]->nPage, 0);
+    ASSERT_TRUE(results[2].has_value());
+    EXPECT_EQ(results[2]->eOutcome, EOutcome::NoEntry);
+    for (int n = 3; n < 10; ++n)
+        EXPECT_FALSE(results[n].has_value()) << "no keyword, no answer: slot " << n;
+
+    // A new run starts without the old answers.
+    Keywords({});
+    PressStart();
+    EXPECT_FALSE(results[0].has_value());
+}
+
 TEST_F(RunTest, PageWithoutResultListEndsTheSearchEvenWithTheDomainOnIt)
 {
     Open();
