@@ -1,10 +1,9 @@
+// The main dialog: its controls, start-up, the menu with the About box, and
+// shutdown. Runs, settings, language and banner live in PositionDlg*.cpp.
 #include "PositionDlg.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,11 +21,8 @@
 #include "AppIcon.h"
 #include "Banner.h"
 #include "BannerStatic.h"
-#include "DibImage.h"
-#include "GuiCall.h"
 #include "GuiWait.h"
 #include "HyperlinkButton.h"
-#include "JpegReader.h"
 #include "MessageBox.h"
 #include "Online.h"
 #include "Resources.h"
@@ -205,83 +201,6 @@ bool CPositionDlg::OnInitDialog()
 
     m_editDomain->SetFocus();
     return true;
-}
-
-void CPositionDlg::InitBanner()
-{
-    // The banner's own size, in pixels, at its place; its rectangle in
-    // client coordinates serves the cursor and the click.
-    m_banner->SetSize(wxSize(83, 554));
-    m_rcBanner = m_banner->GetRect();
-    // The rotation draws from the C library's generator.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    // The start-up picture; none when it is missing or does not decode.
-    char path[4096];
-    std::snprintf(path, sizeof path, START_PICTURE_FORMAT, CAppEnvironment().m_szAppDir.c_str(),
-                  START_PICTURE_NUMBER);
-    m_banner->SetImage(nullptr);
-    if (HGLOBAL block = JpegFileToDib(path))
-        m_banner->SetImage(new CDibImage(block));
-    m_banner->Refresh(true);
-    m_pToolTip = std::make_unique<CToolTipCtrl>();
-    m_pToolTip->AddTool(this, BANNER_START_TOOLTIP, m_rcBanner, BANNER_TOOL_ID);
-    m_pToolTip->SetToolRect(this, BANNER_TOOL_ID, m_rcBanner);
-    m_pToolTip->Activate(true);
-    // The banner list, which arms the rotation.
-    LoadBannerList(this);
-}
-
-void CPositionDlg::SetTimer(int nIDEvent, long nElapse)
-{
-    if (nIDEvent == BANNER_TIMER_ID)
-        m_timerBanner.Start(static_cast<int>(nElapse));
-}
-
-void CPositionDlg::KillTimer(int nIDEvent)
-{
-    if (nIDEvent == BANNER_TIMER_ID)
-        m_timerBanner.Stop();
-}
-
-bool CPositionDlg::IsTimerSet(int nIDEvent) const
-{
-    return nIDEvent == BANNER_TIMER_ID && m_timerBanner.IsRunning();
-}
-
-long CPositionDlg::GetTimerInterval(int nIDEvent) const
-{
-    return nIDEvent == BANNER_TIMER_ID ? m_timerBanner.GetInterval() : 0;
-}
-
-void CPositionDlg::OnTimer(int nIDEvent)
-{
-    // Stopped first, so that ticks never pile up while a rotation runs.
-    KillTimer(nIDEvent);
-    if (nIDEvent == BANNER_TIMER_ID)
-        RotateBanner(this);
-}
-
-void CPositionDlg::OnMouseMove(unsigned, const wxPoint& point)
-{
-    g_ptLastMouse = point;
-}
-
-bool CPositionDlg::OnSetCursor(wxSetCursorEvent& event)
-{
-    // The cursor request carries no position of its own: the last mouse
-    // move decides.
-    if (m_rcBanner.Contains(g_ptLastMouse))
-    {
-        event.SetCursor(wxCursor(wxCURSOR_HAND));
-        return true;
-    }
-    return false;
-}
-
-void CPositionDlg::OnLButtonDown(unsigned, const wxPoint& point)
-{
-    if (m_rcBanner.Contains(point))
-        ShellOpen(m_banner->m_strLink);
 }
 
 void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
