@@ -183,7 +183,7 @@ TEST_F(DialogTest, PageListProgressBarAndNotices)
     EXPECT_NE(std::find(statics.begin(), statics.end(), MAKER_NOTICE), statics.end());
 }
 
-TEST_F(DialogTest, TabOrderFollowsTheTemplate)
+TEST_F(DialogTest, TabOrderGoesFromDomainAndPagesThroughTheKeywordsToTheButtons)
 {
     Open();
     std::vector<int> order;
