@@ -6,9 +6,11 @@
 #include "SearchRun.h"
 
 // "Gefunden auf Seite 3." / "Found on page 3.", "Nicht gefunden." / "Not
-// found.", "Kein Eintrag in Google." / "No entry in google."; empty for a
-// search that broke off.
+// found.", "Kein Eintrag in Google." / "No entry in google.", "Seite konnte
+// nicht geladen werden." / "Page could not be loaded."; empty for a search
+// that broke off.
 std::string ResultText(const CSlotResult& result, bool german);
 // Where a hit stands, e.g. "Position 4 on page 2, result 14: LINK", or "On
-// page 2: LINK" when it is not one of the page's results; empty without a hit.
+// page 2: LINK" when it is not one of the page's organic results; for a page
+// that could not be loaded, which and why; empty otherwise.
 std::string ResultTooltip(const CSlotResult& result, bool german);

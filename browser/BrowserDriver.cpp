@@ -183,6 +183,8 @@ void CBrowserDriver::Navigate(const std::string& url, std::int32_t, const char*,
         {
             std::lock_guard<std::mutex> lock(session->mutex);
             session->load = Load::Requested;
+            session->httpStatus = 0;
+            session->error.clear();
             session->changed.notify_all();
         }
         session->view->LoadURL(wxString::FromUTF8(url));
@@ -391,6 +393,42 @@ bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool match
         return true;
     }
     return false;
+}
+
+CLoadReport CBrowserDriver::LastLoad() const
+{
+    CLoadReport report;
+    if (!m_pBrowser)
+        return report;
+    std::lock_guard<std::mutex> lock(m_pBrowser->mutex);
+    report.nHttpStatus = m_pBrowser->httpStatus;
+    switch (m_pBrowser->load)
+    {
+    case Load::Complete:
+        report.eState = CLoadReport::EState::Loaded;
+        break;
+    case Load::Failed:
+        report.eState = CLoadReport::EState::Failed;
+        report.strError = m_pBrowser->error;
+        break;
+    case Load::Crashed:
+        report.eState = CLoadReport::EState::Crashed;
+        break;
+    default:
+        break;
+    }
+    return report;
+}
+
+void CBrowserDriver::SetTitle(const std::string& title)
+{
+    if (!m_pBrowser)
+        return;
+    auto session = m_pBrowser;
+    CallOnGuiThread([&] {
+        if (session->frame != nullptr)
+            session->frame->SetTitle(wxString::FromUTF8(title));
+    });
 }
 
 void CBrowserDriver::Quit()

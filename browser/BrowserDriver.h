@@ -19,6 +19,21 @@
 
 struct CBrowserSession;
 
+// How the page loaded last came, or did not.
+struct CLoadReport
+{
+    enum class EState
+    {
+        Loaded,  // complete; httpStatus tells how the server answered
+        Failed,  // the load ended with an error (refused, reset, unknown host)
+        Crashed, // the web process died
+        Pending, // not complete (yet): a wait that timed out
+    };
+    EState eState = EState::Pending;
+    int nHttpStatus = 0;   // 0 when no answer came
+    std::string strError; // for Failed: what the engine said, when anything
+};
+
 // Raised by Navigate and Wait when no browser object is held.
 class CBrowserError : public std::runtime_error
 {
@@ -82,6 +97,10 @@ public:
     bool FindLink(bool click, bool focus, bool matchName, bool matchText, bool matchTitle, bool matchHref,
                   const std::string& namePattern, const std::string& textPattern, const std::string& titlePattern,
                   const std::string& hrefPattern);
+    // How the last Navigate went so far.
+    CLoadReport LastLoad() const;
+    // The title of the browser window.
+    void SetTitle(const std::string& title);
     // Closes the browser object and its window.
     void Quit();
 

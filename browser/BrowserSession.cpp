@@ -41,6 +41,14 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, g
         SetLoad(*session, CBrowserSession::Load::Crashed);
 }
 
+// The HTTP status of the page the view shows; 0 when it came without one.
+int MainResourceStatus(wxWebView* view)
+{
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(view->GetNativeBackend()));
+    WebKitURIResponse* response = resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    return response != nullptr ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
+}
+
 void DeleteWeakSession(gpointer data, GClosure*)
 {
     delete static_cast<std::weak_ptr<CBrowserSession>*>(data);
@@ -75,10 +83,17 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
         if (GetLoad(*session) == Load::Requested)
             SetLoad(*session, Load::Committed);
     });
-    view->Bind(wxEVT_WEBVIEW_LOADED, [session](wxWebViewEvent&) {
+    view->Bind(wxEVT_WEBVIEW_LOADED, [session, view](wxWebViewEvent&) {
         const Load load = GetLoad(*session);
         if (load == Load::Requested || load == Load::Committed)
+        {
+            const int status = MainResourceStatus(view);
+            {
+                std::lock_guard<std::mutex> lock(session->mutex);
+                session->httpStatus = status;
+            }
             SetLoad(*session, Load::Complete);
+        }
     });
     view->Bind(wxEVT_WEBVIEW_ERROR, [session](wxWebViewEvent& event) {
         // The previous load, cancelled by the new request, reports itself
@@ -87,7 +102,13 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
             return;
         const Load load = GetLoad(*session);
         if (load == Load::Requested || load == Load::Committed)
+        {
+            {
+                std::lock_guard<std::mutex> lock(session->mutex);
+                session->error = event.GetString().utf8_string();
+            }
             SetLoad(*session, Load::Failed);
+        }
     });
     view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [session](wxWebViewEvent& event) {
         const auto id = reinterpret_cast<std::uintptr_t>(event.GetClientData());

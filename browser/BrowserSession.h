@@ -44,6 +44,10 @@ struct CBrowserSession
     std::condition_variable changed;
     Load load = Load::None;
     bool gone = false; // the window has been closed
+    // What the last load ended with: the HTTP status of its page (0 when
+    // none came), or the error that ended it.
+    int httpStatus = 0;
+    std::string error;
     std::uint64_t lastScript = 0;
     std::map<std::uint64_t, CScriptResult> scriptResults;
 

@@ -11,9 +11,13 @@ namespace
 {
 constexpr int RESULTS_PER_PAGE = 10;
 
-// The page's address, its forms and its result links: anchors that hold a
-// heading, as the result list shows each result's title. Attributes are read
-// directly: a form's own properties may be shadowed by fields named so.
+// The page's address, its forms, and every link in document order with the
+// address its result shows (the cite in the link or in its result block) and
+// its organic place. Organic results are the title links (links holding an
+// h3) of the main result list, one per result block: not ads, "People also
+// ask" answers, carousels, top stories or the knowledge panel, and not a
+// result's sitelinks. Attributes are read directly: a form's own properties
+// may be shadowed by fields named so.
 const char* const PAGE_SCRIPT = R"JS((function () {
   function absolute(address) {
     try { return new URL(address, document.baseURI).href; } catch (e) { return ''; }
@@ -25,11 +29,28 @@ const char* const PAGE_SCRIPT = R"JS((function () {
                  action: absolute(f.getAttribute('action') || ''),
                  method: (f.getAttribute('method') || 'get').toLowerCase() });
   }
-  var results = [];
+  var main = document.getElementById('rso') || document.getElementById('search') || document.body;
+  var notOrganic = '#tads, #tvcap, #bottomads, #rhs, .related-question-pair, g-section-with-header, ' +
+                   'g-scrolling-carousel, g-inner-card, top-stories';
+  var blockOf = '.g, .MjjYud';
+  var links = [];
+  var organic = 0;
+  var counted = [];
   var anchors = document.querySelectorAll('a[href]');
-  for (var i = 0; i < anchors.length; i++)
-    if (typeof anchors[i].href === 'string' && anchors[i].querySelector('h3')) results.push(anchors[i].href);
-  return JSON.stringify({ url: location.href, forms: forms, results: results });
+  for (var i = 0; i < anchors.length; i++) {
+    var a = anchors[i];
+    if (typeof a.href !== 'string') continue;
+    var block = a.closest(blockOf);
+    var cite = a.querySelector('cite') || (block ? block.querySelector('cite') : null);
+    var place = 0;
+    if (a.querySelector('h3') && main && main.contains(a) && !a.closest(notOrganic) &&
+        (!block || counted.indexOf(block) < 0)) {
+      place = ++organic;
+      if (block) counted.push(block);
+    }
+    links.push({ href: a.href, shown: cite ? cite.textContent.trim() : '', organic: place });
+  }
+  return JSON.stringify({ url: location.href, forms: forms, links: links, organicCount: organic });
 })())JS";
 } // namespace
 
@@ -119,7 +140,21 @@ EUserPage CGoogleSerp::ClassifyUserPage(const CSerpPage& page, const std::string
     return EUserPage::None;
 }
 
-int CGoogleSerp::OverallPosition(int page, int position) const
+bool CGoogleSerp::IsRedirect(const std::string& href, const std::string& searchAddress) const
 {
-    return (page - 1) * RESULTS_PER_PAGE + position;
+    const std::string path = PathOf(href);
+    return HostOf(href) == HostOf(searchAddress) || path == "/goto" || path == "/url";
+}
+
+std::vector<std::string> CGoogleSerp::RedirectTargets(const std::string& href) const
+{
+    std::vector<std::string> targets = QueryParameters(href, "q");
+    for (std::string& url : QueryParameters(href, "url"))
+        targets.push_back(std::move(url));
+    return targets;
+}
+
+int CGoogleSerp::NominalResultsPerPage() const
+{
+    return RESULTS_PER_PAGE;
 }

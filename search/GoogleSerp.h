@@ -21,7 +21,11 @@ public:
     // a consent host or path) and the "unusual traffic" page (path /sorry/,
     // or a form with id captcha-form).
     EUserPage ClassifyUserPage(const CSerpPage& page, const std::string& searchAddress) const override;
-    int OverallPosition(int page, int position) const override;
+    // The engine's own host, or the paths /goto and /url on any host.
+    bool IsRedirect(const std::string& href, const std::string& searchAddress) const override;
+    // The q and url parameters, decoded.
+    std::vector<std::string> RedirectTargets(const std::string& href) const override;
+    int NominalResultsPerPage() const override;
 
     // The search host of the language: the build's setting, or the
     // environment variable TREVANO_SEARCH_HOST_DE / TREVANO_SEARCH_HOST_INTL

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 #include "BrowserDriver.h"
+#include "DomainMatch.h"
 #include "Online.h"
 #include "TokenSplitter.h"
 #include "SerpRules.h"
@@ -46,6 +48,8 @@ namespace
 using Shared = CKeywordWorkers::CShared;
 
 constexpr std::int32_t PAGE_TIMEOUT_MS = 60000;
+// How long a failed page rests before it is tried again.
+constexpr std::chrono::milliseconds RETRY_PAUSE{2000};
 // How often a shown page that needs the user is looked at.
 constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
 // Pages that need the user, at most, in one slot's search: a consent, then
@@ -82,6 +86,7 @@ public:
         , m_run(run)
         , m_engine(run.Engine())
         , m_quit(quit)
+        , m_domain(job.strDomain)
     {
     }
 
@@ -90,8 +95,21 @@ public:
     std::optional<CSlotResult> Search(bool resume);
 
 private:
+    enum class ELoad
+    {
+        Loaded,
+        Failed,
+        Interrupted, // Stop or quit while it waited to try again
+    };
+
     CSlotResult Result(EOutcome outcome) const;
-    std::optional<CSlotResult> Hit(int page, const std::string& link);
+    std::string Keyword() const;
+    void SetTitle(const char* german, const char* english, int page = 0);
+    ELoad Load(const std::string& address, CSlotResult& failure);
+    bool Failure(bool complete, CSlotResult& failure) const;
+    CSlotResult Hit(int page, const std::vector<CSerpLink>& links, int index, const std::string& address,
+                    const CSerpPage* info);
+    std::string Readable(const CSerpLink& link, const std::string& address) const;
     EUserOutcome AskUser();
 
     SearchJob& m_job;
@@ -99,11 +117,74 @@ private:
     CSearchRun& m_run;
     const CSerpRules& m_engine;
     const std::atomic<bool>& m_quit;
+    const CDomainMatch m_domain;
+    // Organic results of the pages loaded in this search, by page.
+    std::map<int, int> m_organic;
 };
 
 CSlotResult CSlotSearch::Result(EOutcome outcome) const
 {
     return SlotResult(m_run, m_job.nSlot, outcome);
+}
+
+std::string CSlotSearch::Keyword() const
+{
+    std::string keyword = m_run.Input().keywords[static_cast<std::size_t>(m_job.nSlot)];
+    TrimWhiteSpace(keyword);
+    return keyword;
+}
+
+// The window's title says what it shows, for a user with several open.
+void CSlotSearch::SetTitle(const char* german, const char* english, int page)
+{
+    std::string title = "Trevano - " + Keyword() + " - " + (m_run.Input().bGerman ? german : english);
+    if (page > 0)
+        title += " " + std::to_string(page);
+    m_driver.SetTitle(title);
+}
+
+// Whether the page loaded last failed, and why.
+bool CSlotSearch::Failure(bool complete, CSlotResult& failure) const
+{
+    const CLoadReport report = m_driver.LastLoad();
+    failure.nHttpStatus = report.nHttpStatus;
+    failure.strError = report.strError;
+    if (report.eState == CLoadReport::EState::Crashed)
+        failure.eFailure = ELoadFailure::Crashed;
+    else if (!complete)
+        failure.eFailure = ELoadFailure::TimeOut;
+    else if (report.eState == CLoadReport::EState::Failed)
+        failure.eFailure = ELoadFailure::Network;
+    else if (report.nHttpStatus >= 500)
+        failure.eFailure = ELoadFailure::HttpStatus;
+    else
+        return false;
+    return true;
+}
+
+// Loads a page and takes its links; a page that fails is tried once more
+// after a short pause, since most failures pass.
+CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CSlotResult& failure)
+{
+    for (int attempt = 1;; ++attempt)
+    {
+        m_driver.Navigate(address);
+        const bool complete = m_driver.Wait(PAGE_TIMEOUT_MS);
+        if (m_quit)
+            return ELoad::Interrupted;
+        failure = Result(EOutcome::LoadFailed);
+        if (!Failure(complete, failure))
+        {
+            if (m_driver.RefreshDocument())
+                return ELoad::Loaded;
+            failure.eFailure = ELoadFailure::Unreadable;
+        }
+        if (attempt == 2)
+            return ELoad::Failed;
+        m_run.WaitForWake(RETRY_PAUSE);
+        if (m_quit || m_run.IsStopRequested())
+            return ELoad::Interrupted;
+    }
 }
 
 // Shows the slot's browser on a page that needs the user and waits for the
@@ -130,6 +211,7 @@ EUserOutcome CSlotSearch::AskUser()
         return EUserOutcome::Settled;
     }
 
+    SetTitle("bitte bestätigen", "please confirm");
     if (!m_driver.SetVisible(true))
     {
         turn.SetGaveUp(true);
@@ -161,27 +243,51 @@ EUserOutcome CSlotSearch::AskUser()
     return outcome;
 }
 
-// The hit: its link focused, the window shown on it, and its place among
-// the page's results.
-std::optional<CSlotResult> CSlotSearch::Hit(int page, const std::string& link)
+// A link as a reader knows it: a link through the search engine by the
+// destination it names or the address its result shows.
+std::string CSlotSearch::Readable(const CSerpLink& link, const std::string& address) const
 {
-    m_driver.FindLink(false, true, false, false, false, true, "", "", "", link);
+    if (!m_engine.IsRedirect(link.href, address))
+        return link.href;
+    for (const std::string& target : m_engine.RedirectTargets(link.href))
+        if (m_domain.Holds(target))
+            return target;
+    return link.shown.empty() ? link.href : link.shown;
+}
+
+// The hit: its link focused, the window shown on it, and its place among
+// the organic results.
+CSlotResult CSlotSearch::Hit(int page, const std::vector<CSerpLink>& links, int index, const std::string& address,
+                             const CSerpPage* info)
+{
+    const CSerpLink& hit = links[static_cast<std::size_t>(index)];
+    m_driver.FindLink(false, true, false, false, false, true, "", "", "", hit.href);
     if (m_driver.IsValid())
         m_driver.SetVisible(true);
 
     CSlotResult result = Result(EOutcome::Found);
     result.nPage = page;
-    result.strLink = link;
-    CSerpPage info;
-    const std::optional<std::string> answer = m_driver.RunScript(m_engine.PageScript());
-    if (answer && m_engine.ParsePage(*answer, info))
+    result.strLink = Readable(hit, address);
+    if (info != nullptr)
     {
-        const int index = FindDomainLink(info.results, m_job.strDomain);
-        if (index >= 0)
+        // The place is that of the first organic result holding the domain,
+        // which need not be the first link that does.
+        std::vector<CSerpLink> organic;
+        for (const CSerpLink& link : info->links)
+            if (link.organic > 0)
+                organic.push_back(link);
+        const int first = FindDomainLink(organic, m_domain, m_engine, address);
+        if (first >= 0)
         {
-            result.nPosition = index + 1;
-            result.nOverall = m_engine.OverallPosition(page, result.nPosition);
-            result.strLink = info.results[static_cast<std::size_t>(index)];
+            const CSerpLink& link = organic[static_cast<std::size_t>(first)];
+            result.nPosition = link.organic;
+            result.nOverall = link.organic;
+            for (int earlier = 1; earlier < page; ++earlier)
+            {
+                const auto loaded = m_organic.find(earlier);
+                result.nOverall += loaded != m_organic.end() ? loaded->second : m_engine.NominalResultsPerPage();
+            }
+            result.strLink = Readable(link, address);
         }
     }
     m_job.nFoundPage = page;
@@ -208,38 +314,60 @@ std::optional<CSlotResult> CSlotSearch::Search(bool resume)
             throw CBrowserError("no browser object");
 
         const std::string address = m_engine.PageAddress(m_job.strQuery, page);
-        m_driver.Navigate(address);
-        if (m_driver.Wait(PAGE_TIMEOUT_MS) && m_driver.RefreshDocument())
+        SetTitle("Seite", "page", page);
+        CSlotResult failure;
+        const ELoad load = Load(address, failure);
+        if (load == ELoad::Interrupted)
+            continue; // the loop's own looks at quit and Stop end the search
+        if (load == ELoad::Failed)
         {
-            const std::vector<std::string> links = m_driver.Links();
-            if (m_quit)
-                return std::nullopt;
-            if (!m_engine.HasResultList(links))
-            {
-                CSerpPage info;
-                const std::optional<std::string> answer =
-                    userPages < MAX_USER_PAGES ? m_driver.RunScript(m_engine.PageScript()) : std::nullopt;
-                if (answer && m_engine.ParsePage(*answer, info) &&
-                    m_engine.ClassifyUserPage(info, address) != EUserPage::None)
-                {
-                    ++userPages;
-                    const EUserOutcome outcome = AskUser();
-                    if (outcome == EUserOutcome::Quit)
-                        return std::nullopt;
-                    if (outcome == EUserOutcome::GaveUp)
-                        return Result(EOutcome::UserAbsent);
-                    // Settled: the same page again; Stopped: the loop's own
-                    // look at Stop ends the search.
-                    continue;
-                }
-                return Result(EOutcome::NoEntry);
-            }
-            const int hit = FindDomainLink(links, m_job.strDomain);
-            if (hit >= 0)
-                return Hit(page, links[static_cast<std::size_t>(hit)]);
+            failure.nPage = page;
+            return failure;
         }
+
+        const std::vector<std::string> links = m_driver.Links();
         if (m_quit)
             return std::nullopt;
+        CSerpPage info;
+        const std::optional<std::string> answer = m_driver.RunScript(m_engine.PageScript());
+        const bool read = answer && m_engine.ParsePage(*answer, info);
+        if (!m_engine.HasResultList(links))
+        {
+            if (read && userPages < MAX_USER_PAGES && m_engine.ClassifyUserPage(info, address) != EUserPage::None)
+            {
+                ++userPages;
+                const EUserOutcome outcome = AskUser();
+                if (outcome == EUserOutcome::Quit)
+                    return std::nullopt;
+                if (outcome == EUserOutcome::GaveUp)
+                    return Result(EOutcome::UserAbsent);
+                // Settled: the same page again; Stopped: the loop's own look
+                // at Stop ends the search.
+                continue;
+            }
+            return Result(EOutcome::NoEntry);
+        }
+
+        // The document's links in document order with what the engine knows
+        // of them, then the frames' links, which come with their address only.
+        std::vector<CSerpLink> candidates;
+        const std::size_t documentLinks = static_cast<std::size_t>(std::max(m_driver.GetCount(), 0));
+        if (read)
+        {
+            m_organic[page] = info.organicCount;
+            candidates = info.links;
+        }
+        else
+        {
+            for (std::size_t i = 0; i < documentLinks && i < links.size(); ++i)
+                candidates.push_back(CSerpLink{links[i], "", 0});
+        }
+        for (std::size_t i = documentLinks; i < links.size(); ++i)
+            candidates.push_back(CSerpLink{links[i], "", 0});
+        const int hit = FindDomainLink(candidates, m_domain, m_engine, address);
+        if (hit >= 0)
+            return Hit(page, candidates, hit, address, read ? &info : nullptr);
+
         // The page found last time no longer holds the domain: search anew.
         if (resume && page == m_job.nFoundPage)
         {
@@ -333,19 +461,6 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
     return 0;
 }
 } // namespace
-
-int FindDomainLink(const std::vector<std::string>& links, const std::string& domain)
-{
-    std::string key = ToLower(domain);
-    if (!key.empty() && key.back() == '/')
-        key.pop_back();
-    if (key.empty())
-        return -1;
-    for (std::size_t i = 0; i < links.size(); ++i)
-        if (ToLower(links[i]).find(key) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
 
 CKeywordWorkers::CKeywordWorkers()
     : m_pShared(std::make_shared<CShared>())

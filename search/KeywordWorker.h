@@ -58,7 +58,3 @@ private:
     std::shared_ptr<CShared> m_pShared;
     std::array<std::unique_ptr<CWorkerThread>, SLOT_COUNT> m_threads;
 };
-
-// Index of the first link holding the domain (ignoring case, one trailing
-// '/' of the domain dropped); -1 when none.
-int FindDomainLink(const std::vector<std::string>& links, const std::string& domain);

@@ -24,7 +24,19 @@ enum class EOutcome
     UserAbsent, // a page that needed the user (consent, captcha) was left alone
     Stopped,    // the user pressed Stop
     Offline,    // no connection before a page
+    LoadFailed, // page `nPage` could not be loaded, also when tried again
     Failed,     // the search broke off (no browser); no answer
+};
+
+// Why a page could not be loaded.
+enum class ELoadFailure
+{
+    None,
+    HttpStatus, // the server answered with an error status (5xx)
+    TimeOut,    // no complete page within the page time-out
+    Network,    // refused, reset, unknown host and the like
+    Crashed,    // the browser's web process ended
+    Unreadable, // loaded, but its links could not be read
 };
 
 // The answer of one keyword slot.
@@ -36,7 +48,11 @@ struct CSlotResult
     int nPage = 0;     // Found: the page (1-based)
     int nPosition = 0; // Found: the hit's place among the page's results; 0 when not one of them
     int nOverall = 0;  // Found: its place among all results; 0 when unknown
-    std::string strLink; // Found: the link that holds the domain
+    std::string strLink; // Found: the link that holds the domain, as a reader knows it
+    // LoadFailed: why; the HTTP status, and what the engine said.
+    ELoadFailure eFailure = ELoadFailure::None;
+    int nHttpStatus = 0;
+    std::string strError;
     std::chrono::system_clock::time_point when;
 };
 

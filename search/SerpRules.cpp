@@ -1,6 +1,8 @@
 // The registered search engines.
 #include "SerpRules.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "GoogleSerp.h"
@@ -37,10 +39,18 @@ bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
         for (const auto& form : parsed["forms"])
             if (form.is_object())
                 read.forms.push_back(CSerpPage::CForm{string(form, "id"), string(form, "action"), string(form, "method")});
-    if (parsed.contains("results") && parsed["results"].is_array())
-        for (const auto& href : parsed["results"])
-            if (href.is_string())
-                read.results.push_back(href.get<std::string>());
+    if (parsed.contains("links") && parsed["links"].is_array())
+    {
+        for (const auto& link : parsed["links"])
+        {
+            if (!link.is_object() || !link.contains("href") || !link["href"].is_string())
+                continue;
+            const int organic = link.contains("organic") && link["organic"].is_number_integer() ? link["organic"].get<int>() : 0;
+            read.links.push_back(CSerpLink{link["href"].get<std::string>(), string(link, "shown"), organic > 0 ? organic : 0});
+        }
+    }
+    if (parsed.contains("organicCount") && parsed["organicCount"].is_number_integer())
+        read.organicCount = std::max(parsed["organicCount"].get<int>(), 0);
     page = std::move(read);
     return true;
 }

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// A link of a result page, as the engine's page script reads it.
+struct CSerpLink
+{
+    std::string href;  // absolute
+    std::string shown; // the address the result shows for it (its cite); empty when none
+    int organic = 0;   // its place among the page's organic results (1-based); 0 when not one
+};
+
 // A result page as the engine's page script reads it.
 struct CSerpPage
 {
@@ -18,8 +26,10 @@ struct CSerpPage
     };
     std::string url; // where the browser stands now
     std::vector<CForm> forms;
-    // The result links in the engine's order: the first is position 1.
-    std::vector<std::string> results;
+    // Every link of the document, in document order.
+    std::vector<CSerpLink> links;
+    // How many organic results the page holds.
+    int organicCount = 0;
 };
 
 // What a page without a result list asks of the user, if anything.
@@ -52,9 +62,15 @@ public:
     virtual bool ParsePage(const std::string& answer, CSerpPage& page) const = 0;
     // `searchAddress` is the address the page was asked for.
     virtual EUserPage ClassifyUserPage(const CSerpPage& page, const std::string& searchAddress) const = 0;
-    // Position among all results of a search of result `position` (1-based)
-    // on page `page`.
-    virtual int OverallPosition(int page, int position) const = 0;
+    // Whether a link leads through the engine itself (its own host, or a
+    // redirect path), so that its address does not show where it goes.
+    virtual bool IsRedirect(const std::string& href, const std::string& searchAddress) const = 0;
+    // The destinations a redirect link names in its parameters, decoded;
+    // none when it names none (an opaque token).
+    virtual std::vector<std::string> RedirectTargets(const std::string& href) const = 0;
+    // How many organic results a page is taken to hold when it was not
+    // loaded in this run.
+    virtual int NominalResultsPerPage() const = 0;
 };
 
 // The engine the program searches with.
@@ -63,6 +79,7 @@ const CSerpRules& DefaultSerpRules();
 const CSerpRules* FindSerpRules(const std::string& name);
 
 // Reads the answer of a page script that reports the page as JSON:
-// {"url": "...", "forms": [{"id", "action", "method"}...], "results": ["..."]}.
+// {"url": "...", "forms": [{"id", "action", "method"}...],
+//  "links": [{"href", "shown", "organic"}...], "organicCount": N}.
 // Engines whose script answers so can use it for ParsePage.
 bool ParseSerpPageJson(const std::string& answer, CSerpPage& page);

@@ -76,3 +76,79 @@ std::string PathOf(const std::string& url)
         return "/";
     return url.substr(slash, query == std::string::npos ? std::string::npos : query - slash);
 }
+
+std::string PercentDecode(const std::string& text)
+{
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '+')
+        {
+            decoded += ' ';
+        }
+        else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                 hex(text[i + 2]) >= 0)
+        {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        }
+        else
+        {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+std::vector<std::string> QueryParameters(const std::string& url, const std::string& name)
+{
+    std::vector<std::string> values;
+    const std::size_t question = url.find('?');
+    if (question == std::string::npos)
+        return values;
+    const std::size_t fragment = url.find('#', question);
+    const std::string query = url.substr(question + 1, fragment == std::string::npos ? std::string::npos : fragment - question - 1);
+    std::size_t start = 0;
+    while (start <= query.size())
+    {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string::npos && pair.compare(0, equals, name) == 0 && equals == name.size())
+            values.push_back(PercentDecode(pair.substr(equals + 1)));
+        start = end + 1;
+    }
+    return values;
+}
+
+std::string ShownHost(const std::string& shown)
+{
+    std::string text = shown;
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    text.erase(0, first == std::string::npos ? text.size() : first);
+    const std::size_t begin = AuthorityStart(text);
+    // The host ends at a path, query or fragment, at a blank or at the
+    // breadcrumb sign that follows it.
+    std::size_t end = text.find_first_of("/?# \t\r\n", begin);
+    const std::size_t crumb = text.find("\xE2\x80\xBA", begin); // U+203A
+    if (crumb != std::string::npos && (end == std::string::npos || crumb < end))
+        end = crumb;
+    std::string host = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (const std::size_t at = host.rfind('@'); at != std::string::npos)
+        host.erase(0, at + 1);
+    if (const std::size_t colon = host.find(':'); colon != std::string::npos && host[0] != '[')
+        host.erase(colon);
+    return ToLower(host);
+}

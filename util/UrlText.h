@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ (upper-case hex).
 std::string PercentEncode(const std::string& text);
@@ -13,3 +14,11 @@ std::string HostOf(const std::string& url);
 // The path of an address, from its first '/' after the host to '?' or '#';
 // "/" when it has none.
 std::string PathOf(const std::string& url);
+// Undoes percent-encoding (and '+' for a blank, as in a query); a '%' not
+// followed by two hex digits stays as it is.
+std::string PercentDecode(const std::string& text);
+// The decoded values of a query parameter of an address, in order.
+std::vector<std::string> QueryParameters(const std::string& url, const std::string& name);
+// The host that a displayed address begins with, e.g. "www.example.com" for
+// "https://www.example.com › shop › shoes", in lower case.
+std::string ShownHost(const std::string& shown);

@@ -113,9 +113,7 @@ TEST(GooglePagingTest, TenResultsToAPageCountedFromPageOne)
     for (const PagingCase& c : {PagingCase{1, "&start=0"}, PagingCase{2, "&start=10"}, PagingCase{3, "&start=20"},
                                 PagingCase{25, "&start=240"}, PagingCase{0, "&start=0"}, PagingCase{-3, "&start=0"}})
         EXPECT_EQ(GoogleSerp().PageAddress(query, c.page), query + c.tail) << "page " << c.page;
-    EXPECT_EQ(GoogleSerp().OverallPosition(1, 1), 1);
-    EXPECT_EQ(GoogleSerp().OverallPosition(2, 4), 14);
-    EXPECT_EQ(GoogleSerp().OverallPosition(12, 10), 120);
+    EXPECT_EQ(GoogleSerp().NominalResultsPerPage(), 10);
 }
 
 struct ResultListCase
@@ -211,13 +209,18 @@ TEST(GooglePageScriptTest, AnswerIsReadIntoThePage)
     CSerpPage page;
     page.url = "stale";
     ASSERT_TRUE(GoogleSerp().ParsePage(
-        R"({"url":"http://127.0.0.1:1/search?q=x","forms":[{"id":"captcha-form","action":"http://127.0.0.1:1/sorry/index","method":"post"},{"id":"","action":"","method":"get"}],"results":["http://a.example/","http://myshop.example/shoes"]})",
+        R"({"url":"http://127.0.0.1:1/search?q=x","forms":[{"id":"captcha-form","action":"http://127.0.0.1:1/sorry/index","method":"post"},{"id":"","action":"","method":"get"}],"links":[{"href":"http://a.example/","shown":"","organic":0},{"href":"http://127.0.0.1:1/goto?url=CAES1","shown":"https://myshop.example › shoes","organic":1}],"organicCount":9})",
         page));
     EXPECT_EQ(page.url, "http://127.0.0.1:1/search?q=x");
     ASSERT_EQ(page.forms.size(), 2u);
     EXPECT_EQ(page.forms[0].id, "captcha-form");
     EXPECT_EQ(page.forms[0].method, "post");
-    EXPECT_EQ(page.results, (std::vector<std::string>{"http://a.example/", "http://myshop.example/shoes"}));
+    ASSERT_EQ(page.links.size(), 2u);
+    EXPECT_EQ(page.links[0].organic, 0);
+    EXPECT_EQ(page.links[1].href, "http://127.0.0.1:1/goto?url=CAES1");
+    EXPECT_EQ(page.links[1].shown, "https://myshop.example › shoes");
+    EXPECT_EQ(page.links[1].organic, 1);
+    EXPECT_EQ(page.organicCount, 9);
 }
 
 TEST(GooglePageScriptTest, BrokenOrOddAnswersLeaveThePageOrSkipTheOddParts)
@@ -230,12 +233,60 @@ TEST(GooglePageScriptTest, BrokenOrOddAnswersLeaveThePageOrSkipTheOddParts)
         EXPECT_EQ(page.url, "kept") << broken;
     }
     // Wrong types inside an object are passed over, not taken as text.
-    ASSERT_TRUE(GoogleSerp().ParsePage(R"({"url":5,"forms":[7,{"id":1}],"results":["http://a/",null,3]})", page));
+    ASSERT_TRUE(GoogleSerp().ParsePage(
+        R"({"url":5,"forms":[7,{"id":1}],"links":[{"href":"http://a/","shown":4,"organic":-2},null,{"shown":"x"},3],"organicCount":"9"})",
+        page));
     EXPECT_EQ(page.url, "");
     ASSERT_EQ(page.forms.size(), 1u);
     EXPECT_EQ(page.forms[0].id, "");
-    EXPECT_EQ(page.results, std::vector<std::string>{"http://a/"});
+    ASSERT_EQ(page.links.size(), 1u) << "a link without an address is none";
+    EXPECT_EQ(page.links[0].href, "http://a/");
+    EXPECT_EQ(page.links[0].shown, "");
+    EXPECT_EQ(page.links[0].organic, 0);
+    EXPECT_EQ(page.organicCount, 0);
 }
+
+struct RedirectCase
+{
+    const char* name;
+    const char* href;
+    bool redirect;
+    std::vector<std::string> targets;
+};
+
+std::ostream& operator<<(std::ostream& os, const RedirectCase& c)
+{
+    return os << c.name;
+}
+
+const char* const SEARCH = "https://www.google.de/search?q=schuhe&start=0";
+
+const RedirectCase REDIRECT_CASES[] = {
+    {"OpaqueGoto", "https://www.google.de/goto?url=CAESJDk0ZTM", true, {"CAESJDk0ZTM"}},
+    {"UrlQEncoded", "https://www.google.de/url?q=https%3A%2F%2Fwww.myshop.example%2Fschuhe&sa=U&ved=2ah", true,
+     {"https://www.myshop.example/schuhe"}},
+    {"UrlWithUrlParameter", "https://www.google.de/url?sa=t&url=https%3A%2F%2Fb%C3%A4cker.example%2F", true,
+     {"https://bäcker.example/"}},
+    {"GotoPathOnAnotherHost", "http://127.0.0.1:4000/goto?url=CAES", true, {"CAES"}},
+    {"EngineHostItself", "https://www.google.de/search?q=schuhe&start=10", true, {"schuhe"}},
+    {"EngineHostOtherCase", "https://WWW.Google.DE/preferences", true, {}},
+    {"DirectResult", "https://www.myshop.example/url?q=x", true, {"x"}},
+    {"DirectResultElsewhere", "https://www.myshop.example/schuhe?q=rot", false, {"rot"}},
+    {"OtherGoogleDomain", "https://maps.google.de/maps?q=x", false, {"x"}},
+};
+
+class GoogleRedirectTest : public ::testing::TestWithParam<RedirectCase>
+{
+};
+
+TEST_P(GoogleRedirectTest, LinksThroughTheEngineAndTheDestinationsTheyName)
+{
+    EXPECT_EQ(GoogleSerp().IsRedirect(GetParam().href, SEARCH), GetParam().redirect);
+    EXPECT_EQ(GoogleSerp().RedirectTargets(GetParam().href), GetParam().targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GoogleRedirectTest, ::testing::ValuesIn(REDIRECT_CASES),
+                         [](const ::testing::TestParamInfo<RedirectCase>& info) { return info.param.name; });
 
 TEST(SerpRegistryTest, GoogleIsTheDefaultAndFoundByName)
 {

@@ -30,6 +30,7 @@ const TextCase TEXT_CASES[] = {
     {"OfflineReadsAsNotFound", EOutcome::Offline, 0, "Nicht gefunden.", "Not found."},
     {"NoEntry", EOutcome::NoEntry, 0, "Kein Eintrag in Google.", "No entry in google."},
     {"UserAwayReadsAsNoEntry", EOutcome::UserAbsent, 0, "Kein Eintrag in Google.", "No entry in google."},
+    {"LoadFailed", EOutcome::LoadFailed, 3, "Seite konnte nicht geladen werden.", "Page could not be loaded."},
     {"FailedShowsNothing", EOutcome::Failed, 0, "", ""},
 };
 
@@ -44,7 +45,7 @@ TEST_P(ResultTextTest, InBothLanguages)
     result.nPage = GetParam().page;
     EXPECT_EQ(ResultText(result, true), GetParam().german);
     EXPECT_EQ(ResultText(result, false), GetParam().english);
-    if (GetParam().outcome != EOutcome::Found)
+    if (GetParam().outcome != EOutcome::Found && GetParam().outcome != EOutcome::LoadFailed)
     {
         EXPECT_EQ(ResultTooltip(result, true), "") << "a tooltip only for a hit";
         EXPECT_EQ(ResultTooltip(result, false), "");
@@ -93,6 +94,57 @@ TEST_P(ResultTooltipTest, NamesPositionOnThePageAndOverall)
     result.strLink = "https://myshop.example/shoes";
     EXPECT_EQ(ResultTooltip(result, c.german), c.text);
 }
+
+struct FailureCase
+{
+    const char* name;
+    ELoadFailure failure;
+    int status;
+    const char* error;
+    const char* german;
+    const char* english;
+};
+
+std::ostream& operator<<(std::ostream& os, const FailureCase& c)
+{
+    return os << c.name;
+}
+
+const FailureCase FAILURE_CASES[] = {
+    {"HttpStatus", ELoadFailure::HttpStatus, 503, "",
+     "Seite 3, zweimal versucht: der Server antwortete mit HTTP 503.",
+     "Page 3, tried twice: the server answered HTTP 503."},
+    {"TimeOut", ELoadFailure::TimeOut, 0, "", "Seite 3, zweimal versucht: keine vollständige Antwort innerhalb von 60 s.",
+     "Page 3, tried twice: no complete answer within 60 s."},
+    {"NetworkWithTheEnginesWords", ELoadFailure::Network, 0, "Connection refused",
+     "Seite 3, zweimal versucht: Netzwerkfehler (Connection refused).",
+     "Page 3, tried twice: network error (Connection refused)."},
+    {"NetworkWithoutWords", ELoadFailure::Network, 0, "", "Seite 3, zweimal versucht: Netzwerkfehler.",
+     "Page 3, tried twice: network error."},
+    {"Crashed", ELoadFailure::Crashed, 0, "", "Seite 3, zweimal versucht: der Browser-Prozess wurde beendet.",
+     "Page 3, tried twice: the browser process ended."},
+    {"Unreadable", ELoadFailure::Unreadable, 200, "", "Seite 3, zweimal versucht: die Seite ließ sich nicht lesen.",
+     "Page 3, tried twice: the page could not be read."},
+};
+
+class FailureTooltipTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(FailureTooltipTest, NamesThePageAndWhy)
+{
+    CSlotResult result;
+    result.eOutcome = EOutcome::LoadFailed;
+    result.nPage = 3;
+    result.eFailure = GetParam().failure;
+    result.nHttpStatus = GetParam().status;
+    result.strError = GetParam().error;
+    EXPECT_EQ(ResultTooltip(result, true), GetParam().german);
+    EXPECT_EQ(ResultTooltip(result, false), GetParam().english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTooltipTest, ::testing::ValuesIn(FAILURE_CASES),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Tooltips, ResultTooltipTest, ::testing::ValuesIn(TOOLTIP_CASES),
                          [](const ::testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });

@@ -1,6 +1,5 @@
 // A run without workers or a display: what it makes of its input, its count
-// of finished slots, Stop, the turn at pages that need the user, and the
-// domain test of the result links.
+// of finished slots, Stop, and the turn at pages that need the user.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -124,40 +123,4 @@ TEST(SearchRunTest, UserPageTurnWaitEndsWhenAborted)
     other.join();
 }
 
-struct DomainCase
-{
-    const char* name;
-    std::vector<std::string> links;
-    const char* domain;
-    int index;
-};
-
-std::ostream& operator<<(std::ostream& os, const DomainCase& c)
-{
-    return os << c.name;
-}
-
-const DomainCase DOMAIN_CASES[] = {
-    {"FirstOfSeveral", {"http://a.example/", "http://myshop.example/x", "http://myshop.example/y"}, "myshop.example", 1},
-    {"IgnoresCase", {"http://MyShop.Example/red"}, "MYSHOP.example", 0},
-    {"TrailingSlashOfTheDomainDropped", {"http://myshop.example"}, "myshop.example/", 0},
-    {"OnlyOneSlashDropped", {"http://myshop.example/"}, "myshop.example//", 0},
-    {"InsideARedirectQuery", {"http://g.example/url?q=http://myshop.example/&sa=U"}, "myshop.example", 0},
-    {"Absent", {"http://a.example/"}, "myshop.example", -1},
-    {"EmptyDomainMatchesNothing", {"http://a.example/"}, "", -1},
-    {"SlashAloneMatchesNothing", {"http://a.example/"}, "/", -1},
-    {"NoLinks", {}, "myshop.example", -1},
-};
-
-class DomainLinkTest : public ::testing::TestWithParam<DomainCase>
-{
-};
-
-TEST_P(DomainLinkTest, FirstLinkHoldingTheDomain)
-{
-    EXPECT_EQ(FindDomainLink(GetParam().links, GetParam().domain), GetParam().index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Links, DomainLinkTest, ::testing::ValuesIn(DOMAIN_CASES),
-                         [](const ::testing::TestParamInfo<DomainCase>& info) { return info.param.name; });
 } // namespace
