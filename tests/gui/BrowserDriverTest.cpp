@@ -1,10 +1,7 @@
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -202,12 +199,16 @@ TEST_F(BrowserDriverTest, RefusedConnectionCompletesWithoutLinks)
         // First a page with links: they must not survive the failed load.
         driver.Navigate(s_engine->Url("/frames"));
         ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Loaded);
+        EXPECT_EQ(driver.LastLoad().nHttpStatus, 200);
         CSearchEngine closed;
         ASSERT_TRUE(closed.Start());
         const std::string deadUrl = closed.Url("/search?q=x&start=0");
         closed.Stop();
         driver.Navigate(deadUrl);
         EXPECT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Failed) << "told apart from a page";
+        EXPECT_EQ(driver.LastLoad().nHttpStatus, 0);
         ASSERT_TRUE(driver.RefreshDocument());
         EXPECT_EQ(driver.GetCount(), 0);
         std::vector<std::string> links;
@@ -261,6 +262,7 @@ TEST_F(BrowserDriverTest, AKilledWebProcessFailsTheLoadAndTheNextOneWorks)
         ASSERT_TRUE(driver.Create(false));
         driver.Navigate(s_engine->Url("/search?q=hang&start=0"));
         EXPECT_FALSE(driver.Wait(500));
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Pending);
         const std::vector<pid_t> pids = WebProcesses();
         ASSERT_FALSE(pids.empty()) << "no web process found";
         for (pid_t pid : pids)
@@ -268,11 +270,29 @@ TEST_F(BrowserDriverTest, AKilledWebProcessFailsTheLoadAndTheNextOneWorks)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(driver.Wait(60000));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the load fails at once, not at the time-out";
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Crashed);
 
         driver.Navigate(s_engine->Url("/frames"));
         ASSERT_TRUE(driver.Wait(30000));
         ASSERT_TRUE(driver.RefreshDocument());
         EXPECT_EQ(driver.GetCount(), 3);
+    });
+}
+
+TEST_F(BrowserDriverTest, TitleNamesTheWindow)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        EXPECT_NO_THROW(driver.SetTitle("no window yet"));
+        ASSERT_TRUE(driver.Create(false));
+        driver.SetTitle("Trevano - rote Schuhe - Seite 3");
+        const bool titled = CallOnGuiThread([] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* frame = dynamic_cast<wxFrame*>(window);
+                    frame != nullptr && frame->GetTitle().utf8_string() == "Trevano - rote Schuhe - Seite 3")
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(titled);
     });
 }
 
