@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -188,12 +191,107 @@ std::string Link(const std::string& href, const std::string& text)
     return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
 }
 
-// A result as real result pages write it: the link holds the title in an h3,
-// which tells it from every other link on the page.
-std::string Result(const std::string& href, const std::string& text)
+// For text and attribute values of the newer result markup: only what
+// HTML needs, so that a cite shows a host such as "bäcker.example" as it is.
+std::string HtmlEscapeText(const std::string& text)
 {
-    return "<div class=\"g\"><a href=\"" + HtmlEscape(href) + "\"><h3>" + HtmlEscape(text) + "</h3></a> <cite>" +
-           HtmlEscape(href) + "</cite></div>\n";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+// "http://www.MyShop.example:8080/a/b?c" -> "http://www.MyShop.example:8080",
+// as written; "" without "://".
+std::string SchemeHost(const std::string& url)
+{
+    const std::string::size_type scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return "";
+    const std::string::size_type end = url.find_first_of("/?#", scheme + 3);
+    return url.substr(0, end);
+}
+
+// "http://host/a//b/?c#d" -> {"a", "b"}
+std::vector<std::string> PathSegments(const std::string& url)
+{
+    std::vector<std::string> segments;
+    const std::string::size_type scheme = url.find("://");
+    const std::string::size_type pathStart = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (pathStart == std::string::npos)
+        return segments;
+    const std::string::size_type pathEnd = url.find_first_of("?#", pathStart);
+    const std::string path =
+        url.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
+    std::string::size_type begin = 0;
+    while (begin < path.size())
+    {
+        std::string::size_type end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > begin)
+            segments.push_back(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return segments;
+}
+
+std::string Hex(std::uint64_t value, int digits)
+{
+    static const char HEX[] = "0123456789abcdef";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = HEX[value & 0x0F];
+    return text;
+}
+
+// An opaque token for a result: hex only, so it can hold no host name.
+std::string GotoToken(const std::string& url, int page, int position)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (unsigned char c : url)
+    {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return "CAES" + Hex(hash, 16) + Hex(static_cast<std::uint64_t>(page), 6) +
+           Hex(static_cast<std::uint64_t>(position), 2);
+}
+
+// A destination fit for a Location header: bytes outside printable ASCII
+// become %XX (a Unicode host travels as its percent-encoded UTF-8).
+std::string LocationEncode(const std::string& url)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : url)
+    {
+        if (c > 0x20 && c < 0x7F)
+            encoded += static_cast<char>(c);
+        else
+        {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+bool IsHttpUrl(const std::string& url)
+{
+    const std::string lower = AsciiLower(url.substr(0, 8));
+    return lower.compare(0, 7, "http://") == 0 || lower.compare(0, 8, "https://") == 0;
 }
 
 // A page that stands between a search and its results. Its text lies above
@@ -210,17 +308,18 @@ std::string Interstitial(const std::string& title, const std::string& text, cons
                                HtmlEscape(buttonText) + "</button>\n</form>\n");
 }
 
-// httplib lets an idle keep-alive connection wait for its next request until
-// the keep-alive time-out, and its stop() waits for every connection. To end
-// at once, every accepted connection of our port is shut down; httplib then
-// sees the end of the stream and closes it itself.
-void ShutDownConnections(int port)
+// Calls act(fd, own) for every accepted connection of our port on
+// 127.0.0.1: fd is its number in the descriptor table, own a copy of our
+// own, closed after act. The number may be closed and reused by the time we
+// act; the socket behind our copy stays the same. act returns false to stop.
+template <class Act> void ForEachConnection(int port, Act act)
 {
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr)
         return;
     const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir))
+    bool more = true;
+    while (const dirent* entry = more ? ::readdir(dir) : nullptr)
     {
         int fd = 0;
         const char* digit = entry->d_name;
@@ -240,8 +339,6 @@ void ShutDownConnections(int port)
         if (std::strncmp(target, "socket:", 7) != 0)
             continue;
 
-        // A descriptor of our own: the number may be closed and reused by
-        // the time we act, the socket behind our copy stays the same.
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (own < 0)
             continue;
@@ -255,11 +352,51 @@ void ShutDownConnections(int port)
         {
             const auto* inet = reinterpret_cast<const sockaddr_in*>(&address);
             if (ntohs(inet->sin_port) == port && inet->sin_addr.s_addr == htonl(INADDR_LOOPBACK))
-                ::shutdown(own, SHUT_RDWR);
+                more = act(fd, own);
         }
         ::close(own);
     }
     ::closedir(dir);
+}
+
+// httplib lets an idle keep-alive connection wait for its next request until
+// the keep-alive time-out, and its stop() waits for every connection. To end
+// at once, every accepted connection of our port is shut down; httplib then
+// sees the end of the stream and closes it itself.
+void ShutDownConnections(int port)
+{
+    ForEachConnection(port, [](int, int own) {
+        ::shutdown(own, SHUT_RDWR);
+        return true;
+    });
+}
+
+// Cuts the connection from 127.0.0.1:peerPort without an answer; called by
+// the worker that serves it. httplib offers no way to drop a request, and
+// shutting the socket down would let its answer raise SIGPIPE. So httplib's
+// descriptor becomes /dev/null (its answer and its close go nowhere) and the
+// socket is closed here with SO_LINGER 0: the client gets a TCP reset.
+bool ResetConnection(int port, int peerPort)
+{
+    bool reset = false;
+    ForEachConnection(port, [peerPort, &reset](int fd, int own) {
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getpeername(own, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || peer.ss_family != AF_INET ||
+            ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port) != peerPort)
+            return true;
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0)
+            return false;
+        const linger now{1, 0};
+        ::setsockopt(own, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        // Atomic: fd never stands for nothing, so no other thread's new
+        // descriptor can take its number.
+        reset = ::dup3(null, fd, O_CLOEXEC) == fd;
+        ::close(null);
+        return false; // own, the socket's last descriptor, is closed next
+    });
+    return reset;
 }
 } // namespace
 
@@ -277,11 +414,27 @@ struct CSearchEngine::Impl
             if (!domain.empty())
                 domains.push_back(domain);
         }
+        for (const SerpPageSize& size : table.pageSizes)
+            if (size.page >= 1 && size.count >= 1 && size.count <= RESULTS_PER_PAGE)
+                pageSizes.emplace(std::make_pair(QueryKey(size.query), size.page), size.count);
+        for (const SerpFailure& failure : table.failures)
+            if (failure.page >= 1 && (failure.times > 0 || failure.times == -1))
+                failures.emplace(std::make_pair(QueryKey(failure.query), failure.page), failure);
     }
+
+    using PageKey = std::pair<std::string, int>; // query key, page
 
     const SerpTable table;
     std::map<std::tuple<std::string, int, int>, std::string> hits;
     std::vector<std::string> domains; // of the table's hits
+    std::map<PageKey, int> pageSizes;
+    std::map<PageKey, SerpFailure> failures;
+
+    std::mutex failureMutex;
+    std::map<PageKey, int> failureCounts; // requests of a failing page so far
+
+    mutable std::mutex gotoMutex;
+    std::map<std::string, std::string> gotoTargets; // token -> destination, of pages shown
 
     std::mutex lifeMutex; // one Start() or Stop() at a time
     std::unique_ptr<httplib::Server> server;
@@ -326,6 +479,43 @@ struct CSearchEngine::Impl
                 return url;
         }
         return candidates[2];
+    }
+
+    bool IsClean(const std::string& url) const
+    {
+        const std::string lower = AsciiLower(url);
+        return std::none_of(domains.begin(), domains.end(),
+                            [&lower](const std::string& domain) { return lower.find(domain) != std::string::npos; });
+    }
+
+    // A host for the extras around the results, "STEM.example" unless that
+    // holds a table domain.
+    std::string CleanHost(const std::string& stem) const
+    {
+        for (const char* tld : {".example", ".test"})
+            if (IsClean(stem + tld))
+                return stem + tld;
+        return stem + ".invalid";
+    }
+
+    // Organic results on the page: 10 unless the table says fewer.
+    int PageSize(const std::string& key, int page) const
+    {
+        const auto size = pageSizes.find(std::make_pair(key, page));
+        return size == pageSizes.end() ? RESULTS_PER_PAGE : size->second;
+    }
+
+    // Counts this request of a failing page; the failure it meets, if any.
+    const SerpFailure* FailureFor(const std::string& key, int page)
+    {
+        const auto rule = failures.find(std::make_pair(key, page));
+        if (rule == failures.end())
+            return nullptr;
+        std::lock_guard<std::mutex> lock(failureMutex);
+        int& count = failureCounts[rule->first];
+        if (count < INT_MAX)
+            ++count;
+        return rule->second.times == -1 || count <= rule->second.times ? &rule->second : nullptr;
     }
 
     void Record(const httplib::Request& request)
@@ -382,6 +572,41 @@ struct CSearchEngine::Impl
         response.set_redirect(LocalTarget(request.get_param_value("continue")), 303);
     }
 
+    // One organic result as the page shows it.
+    struct Organic
+    {
+        std::string url;   // the destination
+        std::string href;  // Plain markup: the link as written (the "redirect" word's /url link)
+        bool viaUrlQ;      // written as a /url?q= link in every markup
+        std::string title;
+        bool hit;          // a table hit
+    };
+
+    std::vector<Organic> OrganicResults(const std::string& key, int page) const
+    {
+        std::vector<Organic> results;
+        const int count = PageSize(key, page);
+        for (int position = 1; position <= count; ++position)
+        {
+            const auto hit = hits.find(std::make_tuple(key, page, position));
+            if (key == "redirect" && page == 1 && position == 1)
+            {
+                // Google's own redirect link: the domain only in a parameter.
+                const std::string url = "http://myshop.example/";
+                results.push_back({url, "/url?q=" + QueryEncode(url) + "&sa=U", true, "myshop.example", false});
+            }
+            else if (hit != hits.end())
+                results.push_back({hit->second, hit->second, false, DomainOf(hit->second), true});
+            else
+            {
+                const std::string url = Filler(page, position);
+                results.push_back({url, url, false,
+                                   "Result " + std::to_string(position) + " on page " + std::to_string(page), false});
+            }
+        }
+        return results;
+    }
+
     void Search(const httplib::Request& request, httplib::Response& response)
     {
         if (Intercept(request, response))
@@ -392,6 +617,16 @@ struct CSearchEngine::Impl
         // Far-off pages all count as one page past any table.
         const int page = start > 0 ? static_cast<int>(std::min(start / RESULTS_PER_PAGE + 1, 1000000L)) : 1;
         const std::string title = query + " - Search";
+
+        if (const SerpFailure* failure = FailureFor(key, page))
+        {
+            if (failure->kind == SerpFailureKind::Reset && ResetConnection(port, request.remote_port))
+                return; // httplib's answer goes to /dev/null
+            response.status = 500;
+            const char* const text = "<h1>Server Error</h1>\n<p>The server could not answer. Try again later.</p>\n";
+            response.set_content(Document("Server Error", text), HTML);
+            return;
+        }
 
         const std::string top = "<form action=\"/search\" method=\"get\"><input type=\"text\" name=\"q\" value=\"" +
                           HtmlEscape(query) + "\"><input type=\"submit\" value=\"Search\"></form>\n";
@@ -421,35 +656,170 @@ struct CSearchEngine::Impl
             return;
         }
 
-        body += "<p id=\"result-stats\">Page " + std::to_string(page) + "</p>\n<div id=\"search\">\n";
-        for (int position = 1; position <= RESULTS_PER_PAGE; ++position)
+        body += "<p id=\"result-stats\">Page " + std::to_string(page) + "</p>\n";
+        if (table.extras)
+            body += TopAds();
+        const bool plain = table.markup == SerpMarkup::Plain;
+        body += plain ? "<div id=\"search\">\n" : "<div id=\"search\"><div id=\"rso\">\n";
+        if (table.extras)
+            body += Questions(query);
+        const std::vector<Organic> results = OrganicResults(key, page);
+        const int videosAfter = std::min(3, static_cast<int>(results.size()));
+        for (int position = 1; position <= static_cast<int>(results.size()); ++position)
         {
-            std::string url;
-            std::string text;
-            const auto hit = hits.find(std::make_tuple(key, page, position));
-            if (key == "redirect" && page == 1 && position == 1)
-            {
-                // Google's own redirect link: the domain only in a parameter.
-                url = "/url?q=" + QueryEncode("http://myshop.example/") + "&sa=U";
-                text = "myshop.example";
-            }
-            else if (hit != hits.end())
-            {
-                url = hit->second;
-                text = DomainOf(url);
-            }
-            else
-            {
-                url = Filler(page, position);
-                text = "Result " + std::to_string(position) + " on page " + std::to_string(page);
-            }
-            body += Result(url, text);
+            const Organic& result = results[static_cast<std::size_t>(position - 1)];
+            std::string sitelinks;
+            if (table.extras && position == 1)
+                sitelinks = Sitelinks(result.hit ? SchemeHost(result.url) : "", page);
+            body += plain ? PlainResult(result, sitelinks) : MarkedUpResult(result, query, page, position, sitelinks);
+            if (table.extras && position == videosAfter)
+                body += Videos();
         }
-        body += "</div>\n";
+        body += plain ? "</div>\n" : "</div></div>\n";
+        if (table.extras)
+            body += BottomAds() + Panel();
 
         if (key != "noresults")
             body += Pagination(query, page);
         response.set_content(Document(title, body), HTML);
+    }
+
+    // A result as older result pages write it: the link holds the title in
+    // an h3, which tells it from every other link on the page.
+    static std::string PlainResult(const Organic& result, const std::string& sitelinks)
+    {
+        return "<div class=\"g\"><a href=\"" + HtmlEscape(result.href) + "\"><h3>" + HtmlEscape(result.title) +
+               "</h3></a> <cite>" + HtmlEscape(result.href) + "</cite>" + sitelinks + "</div>\n";
+    }
+
+    // A result of the Goto or UrlQ markup (see SearchEngine.h).
+    std::string MarkedUpResult(const Organic& result, const std::string& query, int page, int position,
+                               const std::string& sitelinks)
+    {
+        std::string link;
+        if (table.markup == SerpMarkup::UrlQ || result.viaUrlQ)
+            link = "href=\"" + HtmlEscapeText("/url?q=" + QueryEncode(result.url) + "&sa=U&ved=2ahUKE&usg=AOvVaw") +
+                   "\"";
+        else
+        {
+            const std::string token = GotoToken(result.url, page, position);
+            {
+                std::lock_guard<std::mutex> lock(gotoMutex);
+                gotoTargets.emplace(token, result.url);
+            }
+            const std::string ved = "2ahUKEwi" + Hex(static_cast<std::uint64_t>(page * 16 + position), 6);
+            link = "href=\"/goto?url=" + token + "\" ping=\"" +
+                   HtmlEscapeText("/url?sa=t&source=web&rct=j&url=" + token + "&ved=" + ved) + "\"";
+        }
+
+        const std::string host = SchemeHost(result.url);
+        std::string site = host.substr(host.find("://") == std::string::npos ? 0 : host.find("://") + 3);
+        if (AsciiLower(site.substr(0, 4)) == "www.")
+            site.erase(0, 4);
+        std::string path;
+        for (const std::string& segment : PathSegments(result.url))
+            path += " \u203A " + segment;
+
+        return "<div class=\"MjjYud\"><div class=\"g Ww4FFb\"><div class=\"yuRUbf\"><div><span><a jsname=\"UWckNb\" " +
+               link + "><br><h3 class=\"LC20lb MBeuO DKV0Md\">" + HtmlEscapeText(result.title) +
+               "</h3><div class=\"notranslate\"><div><span class=\"VuuXrf\">" + HtmlEscapeText(site) +
+               "</span><div class=\"byrV5b\"><cite class=\"qLRx3b tjvcx GvPZzd cHaqb\" role=\"text\">" +
+               HtmlEscapeText(host.empty() ? result.url : host) +
+               (path.empty() ? "" : "<span class=\"ylgVCe ob9lvb\" role=\"text\">" + HtmlEscapeText(path) + "</span>") +
+               "</cite></div></div></div></a></span></div></div><div class=\"VwiC3b\">" +
+               HtmlEscapeText("Result " + std::to_string(position) + " on page " + std::to_string(page) +
+                              " for \u201C" + query + "\u201D.") +
+               "</div>" + sitelinks + "</div></div>\n";
+    }
+
+    // --- What stands around the organic results -------------------------
+
+    std::string Ad(int number, bool h3) const
+    {
+        const std::string site = CleanHost("www.ad-" + std::to_string(number));
+        std::string click = "https://www.googleadservices.com/pagead/aclk";
+        if (!IsClean(click))
+            click = "https://" + CleanHost("ads") + "/pagead/aclk";
+        const std::string title = "Ad " + std::to_string(number) + ": offers of the day";
+        return "<div class=\"uEierd\"><a class=\"sVXRqc\" href=\"" +
+               HtmlEscape(click + "?sa=L&ai=DChcSEwi" + std::to_string(number) +
+                          "&adurl=" + QueryEncode("https://" + site + "/")) +
+               "\">" +
+               (h3 ? "<h3>" + title + "</h3>"
+                   : "<div role=\"heading\" aria-level=\"3\"><span>" + title + "</span></div>") +
+               "<span role=\"text\">" + site + "</span></a></div>";
+    }
+
+    std::string TopAds() const
+    {
+        return "<div id=\"tads\" aria-label=\"Ads\">" + Ad(1, false) + Ad(2, false) + Ad(3, true) + "</div>\n";
+    }
+
+    std::string BottomAds() const { return "<div id=\"bottomads\">" + Ad(4, true) + "</div>\n"; }
+
+    // "People also ask": each answer's source written like a result.
+    std::string Questions(const std::string& query) const
+    {
+        const std::string questions[] = {"What is " + query + "?", "Where to buy " + query + "?",
+                                         "How much does " + query + " cost?"};
+        std::string block;
+        for (int n = 1; n <= 3; ++n)
+        {
+            const std::string& question = questions[n - 1];
+            const std::string host = CleanHost("answer-" + std::to_string(n));
+            block += "<div class=\"MjjYud\"><div class=\"related-question-pair\" data-q=\"" + HtmlEscapeText(question) +
+                     "\"><div role=\"button\"><span>" + HtmlEscapeText(question) +
+                     "</span></div><div class=\"answer\"><div class=\"g\"><a href=\"https://" + host +
+                     "/x\"><h3>Answer source title</h3></a><cite>https://" + host +
+                     " \u203A x</cite></div></div></div></div>\n";
+        }
+        return block;
+    }
+
+    std::string Videos() const
+    {
+        std::string block = "<div class=\"MjjYud\"><g-section-with-header><div role=\"heading\" aria-level=\"2\">"
+                            "Videos</div><g-scrolling-carousel>";
+        for (int n = 1; n <= 4; ++n)
+        {
+            const std::string title = "Video title " + std::to_string(n);
+            block += "<a href=\"https://" + CleanHost("video-" + std::to_string(n)) + "/watch?v=1\">" +
+                     (n < 4 ? "<div role=\"heading\">" + title + "</div>" : "<h3>" + title + "</h3>") + "</a>";
+        }
+        return block + "</g-scrolling-carousel></g-section-with-header></div>\n";
+    }
+
+    // Under result 1: links on its own host (host: "scheme://host" of a
+    // table hit, or "" for a filler host).
+    std::string Sitelinks(std::string host, int page) const
+    {
+        if (host.empty())
+            host = SchemeHost(Filler(page, 1));
+        return "<table class=\"jmjoTe\"><tr><td><a href=\"" + HtmlEscape(host + "/a") +
+               "\"><h3>Sitelink A</h3></a></td><td><a href=\"" + HtmlEscape(host + "/b") +
+               "\">Sitelink B</a></td></tr></table>";
+    }
+
+    std::string Panel() const
+    {
+        return "<div id=\"rhs\"><div><a href=\"https://" + CleanHost("panel") +
+               "/\"><h3>Panel title</h3></a></div></div>\n";
+    }
+
+    // /goto?url=TOKEN: where a Goto result leads.
+    void Goto(const httplib::Request& request, httplib::Response& response) const
+    {
+        std::string target;
+        {
+            std::lock_guard<std::mutex> lock(gotoMutex);
+            const auto found = gotoTargets.find(request.get_param_value("url"));
+            if (found != gotoTargets.end())
+                target = found->second;
+        }
+        if (target.empty())
+            response.status = 404;
+        else
+            response.set_redirect(LocationEncode(target), 302);
     }
 
     std::string Pagination(const std::string& query, int page) const
@@ -523,13 +893,21 @@ struct CSearchEngine::Impl
         response.set_content(Document("Plain", "<h1>Plain</h1>\n<p>A page without links.</p>\n"), HTML);
     }
 
-    static void Redirect(httplib::Response& response)
+    // Google's redirect link: a plain page, except that with the UrlQ markup
+    // it leads to its q as the results' links promise.
+    void Redirect(const httplib::Request& request, httplib::Response& response) const
     {
-        response.set_content(Document("Redirect", "<p>redirect</p>\n"), HTML);
+        const std::string destination = request.get_param_value("q");
+        if (table.markup == SerpMarkup::UrlQ && IsHttpUrl(destination))
+            response.set_redirect(LocationEncode(destination), 302);
+        else
+            response.set_content(Document("Redirect", "<p>redirect</p>\n"), HTML);
     }
 
     static void Error(httplib::Response& response)
     {
+        if (!response.body.empty())
+            return; // a page of its own, such as "Server Error"
         const std::string text = response.status == 404 ? "Not Found" : "Error " + std::to_string(response.status);
         response.set_content(Document(text, "<h1>" + HtmlEscape(text) + "</h1>\n"), HTML);
     }
@@ -565,7 +943,14 @@ struct CSearchEngine::Impl
         });
         to.Get("/anchors", [](const httplib::Request&, httplib::Response& response) { Anchors(response); });
         to.Get("/plain", [](const httplib::Request&, httplib::Response& response) { Plain(response); });
-        to.Get("/url", [](const httplib::Request&, httplib::Response& response) { Redirect(response); });
+        to.Get("/url", [this](const httplib::Request& request, httplib::Response& response) {
+            Redirect(request, response);
+        });
+        // The ping a browser sends when a Goto link is followed.
+        to.Post("/url", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+        to.Get("/goto", [this](const httplib::Request& request, httplib::Response& response) {
+            Goto(request, response);
+        });
         to.set_error_handler([](const httplib::Request&, httplib::Response& response) { Error(response); });
     }
 };

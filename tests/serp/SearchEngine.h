@@ -3,11 +3,16 @@
 // so that a whole search runs without the internet.
 //
 // Pages:
-//   /search?q=WORDS&start=N   result page N/10+1 of the query: ten results
-//                             as real result pages write them,
-//                             <div class="g"><a href="URL"><h3>TEXT</h3></a>
-//                             <cite>URL</cite></div> inside <div id="search">,
-//                             then links to other result pages (no h3)
+//   /search?q=WORDS&start=N   result page N/10+1 of the query: ten organic
+//                             results (fewer where SerpTable::pageSizes says
+//                             so) inside <div id="search">, written as
+//                             SerpTable::markup says (below), then links to
+//                             other result pages (no h3), always holding
+//                             "&start=(page-1)*10"
+//   /goto?url=CAES<TOKEN>     302 to the destination of a result written in
+//                             the Goto markup (non-ASCII bytes of the
+//                             destination percent-encoded); 404 for a token
+//                             no page has shown
 //   /consent?continue=T       "Before you continue": a form posting to
 //                             /consent/save, its "Accept all" button
 //                             (#accept) covering the whole window
@@ -25,13 +30,70 @@
 //                             links in the top page and in frames, one of
 //                             them from another origin (localhost)
 //   /anchors, /plain, /url    pages for link finders; /url is Google's
-//                             redirect link
+//                             redirect link (a plain page; with the UrlQ
+//                             markup a 302 to its q when q is an http(s)
+//                             address)
+//   POST /url                 204: the ping a browser sends for a Goto link
+//
+// Markup of one organic result (SerpTable::markup):
+//   Plain (default)
+//     <div class="g"><a href="URL"><h3>TITLE</h3></a> <cite>URL</cite></div>
+//   Goto (Google's pages since 2026)
+//     <div class="MjjYud"><div class="g Ww4FFb"><div class="yuRUbf"><div>
+//     <span><a jsname="UWckNb" href="/goto?url=CAES<TOKEN>"
+//     ping="/url?sa=t&amp;source=web&amp;rct=j&amp;url=CAES<TOKEN>&amp;ved=...">
+//     <br><h3 class="LC20lb MBeuO DKV0Md">TITLE</h3><div class="notranslate">
+//     <div><span class="VuuXrf">SITE</span><div class="byrV5b">
+//     <cite class="qLRx3b tjvcx GvPZzd cHaqb" role="text">SCHEME://HOST
+//     <span class="ylgVCe ob9lvb" role="text"> › seg1 › seg2</span></cite>
+//     </div></div></div></a></span></div></div>
+//     <div class="VwiC3b">SNIPPET</div></div></div>
+//     (one line; all blocks inside <div id="search"><div id="rso">).
+//     TOKEN is lower-case hex: a hash of the URL, then the page and the
+//     position; neither href nor ping holds the destination or its domain.
+//     The cite holds the host as the table writes it (a Unicode host stays
+//     UTF-8), the path's segments after " › " (none for "/"), no query.
+//   UrlQ (Google's older pages)
+//     the Goto blocks without ping, href =
+//     /url?q=<URL, every byte outside A-Za-z0-9-._~ as %XX>&sa=U&ved=2ahUKE&usg=AOvVaw
+//
+// SerpTable::extras adds what real result pages put around the organic
+// results, in every markup, none of it an organic result. Their links are on
+// hosts holding none of the table's domains (NAME.example, else NAME.test or
+// NAME.invalid), the sitelinks of a table hit excepted:
+//   before #search  <div id="tads" aria-label="Ads">: three ads, links to
+//                   www.googleadservices.com/pagead/aclk?...&adurl=..., two
+//                   titled by <div role="heading" aria-level="3">, one by <h3>
+//   before result 1 "People also ask": three <div class="MjjYud"> blocks
+//                   holding div.related-question-pair[data-q], each with an
+//                   answer written as a Plain result (div.g, a, h3, cite)
+//                   on https://answer-N.example/x
+//   after result 3  a video carousel: <div class="MjjYud">
+//                   <g-section-with-header>...<g-scrolling-carousel> with
+//                   three links titled by div[role=heading], one by <h3>
+//                   (after the last result on pages with fewer than three)
+//   in result 1     sitelinks in its div.g after snippet or cite:
+//                   <table class="jmjoTe"> with SAMEHOST/a (its text in an
+//                   h3) and SAMEHOST/b, SAMEHOST being result 1's
+//                   scheme://host: the hit's own host when result 1 is a
+//                   table hit, else a filler host
+//   after #search   <div id="bottomads"> with one ad titled by <h3>, then
+//                   <div id="rhs"> with a link to https://panel.example/ in
+//                   an h3; then the page links
+//
+// SerpTable::failures make a page of a query fail before it answers:
+//   Http500  status 500, a short page "Server Error" without result links
+//   Reset    the connection is cut without a byte of an answer (TCP RST)
+// counted per (query, page) over the searches that get past consent and
+// unusual traffic.
+//
 // Some query words change the answer to a search:
 //   "noresults"  result links, but no link to another result page
 //   "hang"       headers and the start of the page, then nothing until Stop()
 //   "slow"       the page comes after 2 seconds
 //   "redirect"   the first result is a /url?q=... link holding the domain
-//                only in its query
+//                only in its query (in every markup; not a table hit, so
+//                its sitelinks are on a filler host)
 // Two modes stand between a search and its results, as on real front ends:
 //   consent          a /search without the cookie TREVANO_CONSENT=YES is sent
 //                    (302) to /consent?continue=<the search's target>
@@ -52,14 +114,52 @@ struct SerpHit
     // case and runs of blanks.
     std::string query;
     int page;        // 1-based result page the hit stands on
-    int position;    // 1..10 on that page
-    std::string url; // the result link's href, e.g. "http://myshop.example/shoes"
+    int position;    // organic position on that page, 1..10 (and at most the
+                     // page's size: a hit past a shorter page is not shown)
+    std::string url; // the destination, e.g. "http://myshop.example/shoes"
 };
 
+// How organic results are written; see the top of this file.
+enum class SerpMarkup
+{
+    Plain,
+    Goto,
+    UrlQ
+};
+
+// A result page with fewer organic results than ten (real pages often hold
+// eight or nine).
+struct SerpPageSize
+{
+    std::string query; // compared as SerpHit::query
+    int page;          // 1-based
+    int count;         // 1..10; other values are ignored
+};
+
+enum class SerpFailureKind
+{
+    Http500, // status 500, page "Server Error", no result links
+    Reset    // the connection is cut without an answer
+};
+
+// A result page that fails a number of times before it answers normally.
+struct SerpFailure
+{
+    std::string query; // compared as SerpHit::query
+    int page;          // 1-based
+    SerpFailureKind kind;
+    int times; // requests of that page that fail first; -1: every one
+};
+
+// Plain data, fixed when the engine is made.
 struct SerpTable
 {
     std::vector<SerpHit> hits;
     int totalPages = 30; // result pages of every query; page links stop at the last
+    SerpMarkup markup = SerpMarkup::Plain;
+    bool extras = false;                  // ads, questions, videos, sitelinks, panel
+    std::vector<SerpPageSize> pageSizes;  // the first entry for a page counts
+    std::vector<SerpFailure> failures;    // the first entry for a page counts
 };
 
 class CSearchEngine

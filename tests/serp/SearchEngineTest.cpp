@@ -1,10 +1,15 @@
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,7 +30,7 @@ namespace
 using namespace std::chrono_literals;
 
 const char* const HTML = "text/html; charset=utf-8";
-const std::vector<std::string> TABLE_DOMAINS = {"myshop.example", "strasse.example"};
+const std::vector<std::string> TABLE_DOMAINS = {"myshop.example", "strasse.example", "bäcker.example"};
 
 SerpTable TestTable(int totalPages = 30)
 {
@@ -47,6 +52,8 @@ struct Answer
     std::string location;
     std::string setCookie;
     std::string body;
+    std::string raw; // every byte received (Exchange only)
+    int error = 0;   // errno of a failed receive (Exchange only)
 };
 
 // What a browser sends along: compressed pages would be welcome.
@@ -97,8 +104,11 @@ Answer Exchange(const CSearchEngine& engine, const std::string& request)
         ssize_t length = 0;
         while ((length = ::recv(sock, buffer, sizeof buffer, 0)) > 0)
             received.append(buffer, static_cast<std::size_t>(length));
+        if (length < 0)
+            answer.error = errno;
     }
     ::close(sock);
+    answer.raw = received;
 
     const auto headEnd = received.find("\r\n\r\n");
     if (received.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos)
@@ -768,6 +778,1011 @@ TEST_F(serp, ModesSwitchWhileRunning)
     m_engine.BlockAsUnusualTraffic(false);
     EXPECT_FALSE(m_engine.IsBlocked());
     EXPECT_EQ(status(), 200);
+}
+
+// --- Result markups -------------------------------------------------------
+
+// One element of a served page, found by Dom below.
+struct Element
+{
+    std::string tag;
+    std::map<std::string, std::string> attributes; // values unescaped
+    int parent = -1;
+    std::size_t contentBegin = 0; // the inner HTML
+    std::size_t contentEnd = 0;
+};
+
+// The elements of a page the engine wrote: its HTML is well-formed (every
+// element but the void ones closed, attribute values quoted), which the
+// reader checks rather than repairs.
+class Dom
+{
+public:
+    explicit Dom(std::string html) : m_html(std::move(html))
+    {
+        static const std::set<std::string> VOID_TAGS = {"area", "br", "hr", "img", "input", "link", "meta", "wbr"};
+        std::vector<int> open;
+        std::size_t at = 0;
+        while ((at = m_html.find('<', at)) != std::string::npos)
+        {
+            const std::size_t close = m_html.find('>', at);
+            if (close == std::string::npos)
+            {
+                m_wellFormed = false;
+                break;
+            }
+            if (m_html.compare(at, 2, "<!") == 0)
+            {
+                at = close + 1;
+                continue;
+            }
+            if (m_html.compare(at, 2, "</") == 0)
+            {
+                const std::string tag = m_html.substr(at + 2, close - at - 2);
+                if (open.empty() || m_elements[open.back()].tag != tag)
+                    m_wellFormed = false;
+                else
+                {
+                    m_elements[open.back()].contentEnd = at;
+                    open.pop_back();
+                }
+                at = close + 1;
+                continue;
+            }
+            Element element;
+            element.parent = open.empty() ? -1 : open.back();
+            std::size_t p = at + 1;
+            while (p < m_html.size() && (std::isalnum(static_cast<unsigned char>(m_html[p])) || m_html[p] == '-'))
+                element.tag += m_html[p++];
+            while (p < m_html.size() && m_html[p] != '>')
+            {
+                if (m_html[p] == ' ')
+                {
+                    ++p;
+                    continue;
+                }
+                std::string name;
+                while (p < m_html.size() && m_html[p] != '=' && m_html[p] != ' ' && m_html[p] != '>')
+                    name += m_html[p++];
+                std::string value;
+                if (p < m_html.size() && m_html[p] == '=')
+                {
+                    const std::size_t end = m_html.find('"', p + 2);
+                    if (m_html.compare(p, 2, "=\"") != 0 || end == std::string::npos)
+                    {
+                        m_wellFormed = false;
+                        return;
+                    }
+                    value = HtmlUnescape(m_html.substr(p + 2, end - p - 2));
+                    p = end + 1;
+                }
+                element.attributes[name] = value;
+            }
+            element.contentBegin = element.contentEnd = p + 1;
+            m_elements.push_back(element);
+            if (VOID_TAGS.count(element.tag) == 0)
+                open.push_back(static_cast<int>(m_elements.size()) - 1);
+            at = p + 1;
+        }
+        m_wellFormed = m_wellFormed && open.empty();
+    }
+
+    bool WellFormed() const { return m_wellFormed; }
+    const Element& operator[](int i) const { return m_elements[static_cast<std::size_t>(i)]; }
+
+    std::string Attribute(int i, const std::string& name) const
+    {
+        const auto found = (*this)[i].attributes.find(name);
+        return found == (*this)[i].attributes.end() ? "" : found->second;
+    }
+    bool HasAttribute(int i, const std::string& name) const { return (*this)[i].attributes.count(name) != 0; }
+    bool HasClass(int i, const std::string& name) const
+    {
+        const std::string classes = " " + Attribute(i, "class") + " ";
+        return classes.find(" " + name + " ") != std::string::npos;
+    }
+
+    // The nearest of i and its ancestors that matches; -1 for none.
+    int Closest(int i, const std::function<bool(int)>& match) const
+    {
+        for (; i >= 0; i = (*this)[i].parent)
+            if (match(i))
+                return i;
+        return -1;
+    }
+    bool IsWithin(int i, int ancestor) const
+    {
+        return Closest(i, [ancestor](int e) { return e == ancestor; }) >= 0;
+    }
+    // Matching elements in document order, inside `within` when given.
+    std::vector<int> Find(const std::function<bool(int)>& match, int within = -1) const
+    {
+        std::vector<int> found;
+        for (int i = within + 1; i < static_cast<int>(m_elements.size()); ++i)
+            if ((within < 0 || IsWithin(i, within)) && match(i))
+                found.push_back(i);
+        return found;
+    }
+    std::vector<int> FindTag(const std::string& tag, int within = -1) const
+    {
+        return Find([this, &tag](int i) { return (*this)[i].tag == tag; }, within);
+    }
+    int Id(const std::string& id) const
+    {
+        const std::vector<int> found = Find([this, &id](int i) { return Attribute(i, "id") == id; });
+        return found.size() == 1 ? found[0] : -1;
+    }
+
+    std::string Inner(int i) const
+    {
+        return m_html.substr((*this)[i].contentBegin, (*this)[i].contentEnd - (*this)[i].contentBegin);
+    }
+    // The text inside i, tags left out.
+    std::string Text(int i) const
+    {
+        const std::string inner = Inner(i);
+        std::string text;
+        bool inTag = false;
+        for (char c : inner)
+        {
+            if (c == '<' || c == '>')
+                inTag = c == '<';
+            else if (!inTag)
+                text += c;
+        }
+        return HtmlUnescape(text);
+    }
+
+private:
+    std::string m_html;
+    std::vector<Element> m_elements;
+    bool m_wellFormed = true;
+};
+
+// What stands around the organic results: ads, questions, videos,
+// sitelinks, the knowledge panel.
+bool IsExtraBlock(const Dom& dom, int i)
+{
+    const std::string id = dom.Attribute(i, "id");
+    return id == "tads" || id == "bottomads" || id == "rhs" || dom.HasClass(i, "related-question-pair") ||
+           dom[i].tag == "g-section-with-header" || dom.HasClass(i, "jmjoTe");
+}
+
+int ExtraBlockOf(const Dom& dom, int i)
+{
+    return dom.Closest(i, [&dom](int e) { return IsExtraBlock(dom, e); });
+}
+
+// Organic result links as a reader of result pages finds them: a link that
+// holds an h3, outside the blocks around the results; in document order.
+std::vector<int> OrganicLinks(const Dom& dom)
+{
+    return dom.Find([&dom](int i) {
+        return dom[i].tag == "a" && !dom.FindTag("h3", i).empty() && ExtraBlockOf(dom, i) < 0;
+    });
+}
+
+const char* MarkupName(SerpMarkup markup)
+{
+    switch (markup)
+    {
+    case SerpMarkup::Plain: return "Plain";
+    case SerpMarkup::Goto: return "Goto";
+    case SerpMarkup::UrlQ: return "UrlQ";
+    }
+    return "?";
+}
+
+std::string PercentDecode(const std::string& text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+        {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            decoded += text[i] == '+' ? ' ' : text[i];
+    }
+    return decoded;
+}
+
+// "https://www.x.example:8080/a?b" -> "www.x.example"
+std::string HostOf(const std::string& url)
+{
+    const auto begin = url.find("://");
+    if (begin == std::string::npos)
+        return "";
+    const auto end = url.find_first_of(":/?#", begin + 3);
+    return url.substr(begin + 3, end == std::string::npos ? std::string::npos : end - begin - 3);
+}
+
+// "https://www.x.example:8080/a?b" -> "https://www.x.example:8080"
+std::string SchemeHostOf(const std::string& url)
+{
+    const auto begin = url.find("://");
+    return url.substr(0, url.find_first_of("/?#", begin + 3));
+}
+
+// Where an organic link leads; "" when the engine will not say. The
+// table's addresses hold no '%', so decoding the whole Location is exact.
+std::string Destination(const CSearchEngine& engine, SerpMarkup markup, const std::string& href)
+{
+    if (markup == SerpMarkup::Plain)
+        return href;
+    const Answer followed = Get(engine, href);
+    if (followed.status != 302)
+        return "";
+    const std::string destination = PercentDecode(followed.location);
+    if (markup == SerpMarkup::UrlQ)
+    {
+        // The link itself says it, too.
+        const std::string q = href.substr(7, href.find('&') - 7);
+        EXPECT_EQ(PercentDecode(q), destination) << href;
+    }
+    return destination;
+}
+
+const char* const CITE_PATH = "<span class=\"ylgVCe ob9lvb\" role=\"text\">";
+
+// The hits of TestTable(), and some that try page sizes, hosts and cites.
+SerpTable MarkupTable(SerpMarkup markup, bool extras)
+{
+    SerpTable table = TestTable();
+    table.markup = markup;
+    table.extras = extras;
+    table.hits.push_back({"brot", 2, 3, "http://bäcker.example/brot"});
+    table.hits.push_back({"o'neil", 1, 5, "http://strasse.example/o'neil&co/x/?y=1#z"});
+    table.hits.push_back({"eight", 2, 8, "https://strasse.example/a/b/c"});
+    table.hits.push_back({"nine", 1, 10, "http://myshop.example/cut"});
+    table.hits.push_back({"two", 1, 2, "http://myshop.example:8080/two"});
+    table.pageSizes = {{"eight", 2, 8}, {"Nine", 1, 9}, {"two", 1, 2}};
+    return table;
+}
+
+struct MarkupHitCase
+{
+    const char* name;
+    const char* target;
+    int results;  // organic results on the page
+    int position; // of the table hit; 0: none
+    const char* url;
+    const char* cite; // inner HTML of the hit's cite in the Goto and UrlQ markups
+};
+
+void PrintTo(const MarkupHitCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+using MarkupParam = std::tuple<SerpMarkup, bool, MarkupHitCase>;
+
+class MarkupHitTest : public ::testing::TestWithParam<MarkupParam>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_engine.Start()); }
+
+    const SerpMarkup m_markup = std::get<0>(GetParam());
+    const bool m_extras = std::get<1>(GetParam());
+    const MarkupHitCase& m_case = std::get<2>(GetParam());
+    CSearchEngine m_engine{MarkupTable(m_markup, m_extras)};
+};
+
+// Reads the page as a finder would: the organic links in document order,
+// where each leads, and the hit's place among them.
+TEST_P(MarkupHitTest, HitStandsAtItsOrganicPosition)
+{
+    const Answer answer = Get(m_engine, m_case.target);
+    ASSERT_EQ(answer.status, 200);
+    ExpectHtmlPage(answer);
+    const Dom dom(answer.body);
+    ASSERT_TRUE(dom.WellFormed()) << answer.body;
+
+    const std::vector<int> organic = OrganicLinks(dom);
+    ASSERT_EQ(organic.size(), static_cast<std::size_t>(m_case.results)) << answer.body;
+    std::set<std::string> hrefs;
+    for (int position = 1; position <= m_case.results; ++position)
+    {
+        SCOPED_TRACE("position " + std::to_string(position));
+        const int link = organic[static_cast<std::size_t>(position - 1)];
+        const std::string href = dom.Attribute(link, "href");
+        const std::string destination = Destination(m_engine, m_markup, href);
+        if (position == m_case.position)
+            EXPECT_EQ(destination, m_case.url);
+        else
+        {
+            EXPECT_FALSE(HoldsTableDomain(destination)) << destination;
+            EXPECT_EQ(destination.rfind("http", 0), 0u) << destination;
+        }
+        EXPECT_TRUE(hrefs.insert(href).second) << "every result a link of its own: " << href;
+
+        const int result = dom.Closest(link, [&dom](int e) { return dom.HasClass(e, "g"); });
+        ASSERT_GE(result, 0);
+        const std::vector<int> cites = dom.FindTag("cite", result);
+        ASSERT_EQ(cites.size(), 1u);
+        if (m_markup == SerpMarkup::Plain)
+        {
+            EXPECT_EQ(dom[link].parent, result);
+            EXPECT_EQ(dom.Attribute(dom[result].parent, "id"), "search");
+            EXPECT_EQ(dom.Text(cites[0]), href);
+            EXPECT_FALSE(dom.HasAttribute(link, "ping"));
+            continue;
+        }
+
+        // <div class="MjjYud"><div class="g Ww4FFb"><div class="yuRUbf"><div><span><a jsname="UWckNb" ...>
+        EXPECT_EQ(dom.Attribute(link, "jsname"), "UWckNb");
+        EXPECT_EQ(dom.Attribute(result, "class"), "g Ww4FFb");
+        EXPECT_TRUE(dom.HasClass(dom[result].parent, "MjjYud"));
+        EXPECT_EQ(dom.Attribute(dom[dom[result].parent].parent, "id"), "rso");
+        EXPECT_EQ(dom.Attribute(dom[dom[dom[result].parent].parent].parent, "id"), "search");
+        const int span = dom[link].parent;
+        EXPECT_EQ(dom[span].tag, "span");
+        EXPECT_TRUE(dom.HasClass(dom[dom[span].parent].parent, "yuRUbf"));
+        const std::vector<int> headings = dom.FindTag("h3", link);
+        ASSERT_EQ(headings.size(), 1u);
+        EXPECT_EQ(dom.Attribute(headings[0], "class"), "LC20lb MBeuO DKV0Md");
+        EXPECT_TRUE(dom.IsWithin(cites[0], link)) << "the cite is part of the link";
+        EXPECT_EQ(dom.Attribute(cites[0], "class"), "qLRx3b tjvcx GvPZzd cHaqb");
+        EXPECT_EQ(dom.Find([&dom](int e) { return dom.HasClass(e, "VwiC3b"); }, result).size(), 1u) << "snippet";
+        if (position == m_case.position)
+            EXPECT_EQ(dom.Inner(cites[0]), m_case.cite);
+        else
+            EXPECT_EQ(dom.Inner(cites[0]), SchemeHostOf(destination)) << "a filler's path is \"/\"";
+
+        // Neither href nor ping tells the destination.
+        const std::string host = HostOf(destination);
+        ASSERT_FALSE(host.empty());
+        const std::string ping = dom.Attribute(link, "ping");
+        if (m_markup == SerpMarkup::Goto)
+        {
+            const std::string prefix = "/goto?url=CAES";
+            ASSERT_EQ(href.rfind(prefix, 0), 0u) << href;
+            const std::string token = href.substr(prefix.size() - 4);
+            EXPECT_EQ(token.find_first_not_of("0123456789abcdef", 4), std::string::npos) << token;
+            EXPECT_EQ(ping.rfind("/url?sa=t&source=web&rct=j&url=" + token + "&ved=2ah", 0), 0u) << ping;
+            for (const std::string& link_text : {href, ping})
+            {
+                EXPECT_FALSE(HoldsTableDomain(link_text)) << link_text;
+                EXPECT_EQ(link_text.find(host), std::string::npos) << link_text;
+                EXPECT_EQ(link_text.find("://"), std::string::npos) << link_text;
+            }
+        }
+        else
+        {
+            ASSERT_EQ(href.rfind("/url?q=http", 0), 0u) << href;
+            EXPECT_NE(href.find("%3A%2F%2F"), std::string::npos) << href;
+            EXPECT_EQ(href.find('/', 1), std::string::npos) << "every '/' of the address encoded: " << href;
+            const std::string tail = "&sa=U&ved=2ahUKE&usg=AOvVaw";
+            EXPECT_EQ(href.size() - href.rfind(tail), tail.size()) << href;
+            EXPECT_FALSE(dom.HasAttribute(link, "ping"));
+        }
+    }
+
+    // Without extras the page holds nothing but results and page links.
+    if (!m_extras)
+    {
+        EXPECT_TRUE(dom.Find([&dom](int e) { return IsExtraBlock(dom, e); }).empty());
+        const Links links = LinksOf(answer.body);
+        EXPECT_EQ(dom.FindTag("a").size(), organic.size() + links.pages.size());
+        EXPECT_EQ(dom.FindTag("h3").size(), organic.size());
+    }
+}
+
+const MarkupHitCase MARKUP_HIT_CASES[] = {
+    {"ShoesFirstOfPage1", "/search?q=shoes", 10, 1, "http://www.myshop.example/", "http://www.myshop.example"},
+    {"RedShoesPage3", "/search?q=red+shoes&start=20", 10, 4, "http://myshop.example/shoes",
+     "http://myshop.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › shoes</span>"},
+    {"BlueShoesLastOfPage12", "/search?q=blue+shoes&start=110", 10, 10, "http://myshop.example/blue?a=1&b=2",
+     "http://myshop.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › blue</span>"},
+    {"Utf8Query", "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de", 10, 2, "http://strasse.example/m",
+     "http://strasse.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › m</span>"},
+    // The host stays as the table writes it, UTF-8.
+    {"UnicodeHost", "/search?q=brot&start=10", 10, 3, "http://bäcker.example/brot",
+     "http://bäcker.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › brot</span>"},
+    // Only & < > " escaped; no query, no fragment, no empty segment.
+    {"CiteEscapesAndDropsTheQuery", "/search?q=o%27neil", 10, 5, "http://strasse.example/o'neil&co/x/?y=1#z",
+     "http://strasse.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › o'neil&amp;co › x</span>"},
+    {"PortKeptInTheCite", "/search?q=two", 2, 2, "http://myshop.example:8080/two",
+     "http://myshop.example:8080<span class=\"ylgVCe ob9lvb\" role=\"text\"> › two</span>"},
+    {"LastOfEight", "/search?q=eight&start=10", 8, 8, "https://strasse.example/a/b/c",
+     "https://strasse.example<span class=\"ylgVCe ob9lvb\" role=\"text\"> › a › b › c</span>"},
+    {"OtherPageOfTheQueryHoldsTen", "/search?q=eight", 10, 0, "", ""},
+    {"HitPastAPageOfNine", "/search?q=nine", 9, 0, "", ""},
+    {"RedShoesNotOnPage2", "/search?q=red+shoes&start=10", 10, 0, "", ""},
+    {"AbsentQuery", "/search?q=green+shoes", 10, 0, "", ""},
+};
+
+std::string MarkupParamName(SerpMarkup markup, bool extras)
+{
+    return std::string(MarkupName(markup)) + (extras ? "Extras" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, MarkupHitTest,
+                         ::testing::Combine(::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                                            ::testing::Bool(), ::testing::ValuesIn(MARKUP_HIT_CASES)),
+                         [](const ::testing::TestParamInfo<MarkupParam>& info) {
+                             return MarkupParamName(std::get<0>(info.param), std::get<1>(info.param)) +
+                                    std::get<2>(info.param).name;
+                         });
+
+using MarkupExtras = std::tuple<SerpMarkup, bool>;
+
+class PageLinksTest : public ::testing::TestWithParam<MarkupExtras>
+{
+};
+
+// Markup, extras and shorter pages leave the links to other pages as they are.
+TEST_P(PageLinksTest, SameAsOnPlainPages)
+{
+    SerpTable table = MarkupTable(std::get<0>(GetParam()), std::get<1>(GetParam()));
+    CSearchEngine engine(table);
+    CSearchEngine plain(TestTable());
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(plain.Start());
+    for (const char* target : {"/search?q=red+shoes", "/search?q=eight&start=10", "/search?q=nine&start=110",
+                               "/search?q=two&start=290", "/search?q=x&start=300"})
+    {
+        SCOPED_TRACE(target);
+        const Answer answer = Get(engine, target);
+        const Answer expected = Get(plain, target);
+        ASSERT_EQ(answer.status, 200);
+        ASSERT_EQ(expected.status, 200);
+        const auto nav = [](const std::string& body) {
+            const auto begin = body.find("<table id=\"nav\">");
+            return begin == std::string::npos ? "" : body.substr(begin, body.find("</table>", begin) - begin);
+        };
+        EXPECT_EQ(nav(answer.body), nav(expected.body));
+        EXPECT_EQ(LinksOf(answer.body).pages, LinksOf(expected.body).pages);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, PageLinksTest,
+                         ::testing::Combine(::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<MarkupExtras>& info) {
+                             return MarkupParamName(std::get<0>(info.param), std::get<1>(info.param));
+                         });
+
+// --- Goto and /url links --------------------------------------------------
+
+struct RedirectCase
+{
+    const char* name;
+    SerpMarkup markup;
+    const char* target;
+    int position;
+    const char* location; // exactly as sent
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* out)
+{
+    *out << MarkupName(c.markup) << " " << c.target;
+}
+
+class RedirectTest : public ::testing::TestWithParam<RedirectCase>
+{
+};
+
+// A click on a result would lead to its destination.
+TEST_P(RedirectTest, ResultLinkLeadsToTheDestination)
+{
+    const RedirectCase& c = GetParam();
+    CSearchEngine engine(MarkupTable(c.markup, true));
+    ASSERT_TRUE(engine.Start());
+    const Answer page = Get(engine, c.target);
+    ASSERT_EQ(page.status, 200);
+    const Dom dom(page.body);
+    const std::vector<int> organic = OrganicLinks(dom);
+    ASSERT_GE(organic.size(), static_cast<std::size_t>(c.position));
+    const int link = organic[static_cast<std::size_t>(c.position - 1)];
+
+    const Answer followed = Get(engine, dom.Attribute(link, "href"));
+    EXPECT_EQ(followed.status, 302);
+    EXPECT_EQ(followed.location, c.location);
+    EXPECT_EQ(followed.body.find("<a"), std::string::npos);
+    if (c.markup == SerpMarkup::Goto)
+    {
+        // The ping a browser sends along is taken and answered without a page.
+        const std::string ping = dom.Attribute(link, "ping");
+        const Answer pinged = Exchange(engine, RequestHead(engine, "POST", ping, "") +
+                                                   "Content-Type: text/ping\r\nContent-Length: 4\r\n\r\nPING");
+        EXPECT_EQ(pinged.status, 204);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, RedirectTest,
+    ::testing::Values(
+        RedirectCase{"GotoUnicodeHost", SerpMarkup::Goto, "/search?q=brot&start=10", 3,
+                     "http://b%C3%A4cker.example/brot"},
+        RedirectCase{"GotoQueryKept", SerpMarkup::Goto, "/search?q=blue+shoes&start=110", 10,
+                     "http://myshop.example/blue?a=1&b=2"},
+        RedirectCase{"GotoFiller", SerpMarkup::Goto, "/search?q=red+shoes&start=20", 5, "http://result-3-5.example/"},
+        RedirectCase{"UrlQUnicodeHost", SerpMarkup::UrlQ, "/search?q=brot&start=10", 3,
+                     "http://b%C3%A4cker.example/brot"},
+        RedirectCase{"UrlQQueryKept", SerpMarkup::UrlQ, "/search?q=o%27neil", 5,
+                     "http://strasse.example/o'neil&co/x/?y=1#z"}),
+    [](const ::testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.name); });
+
+TEST_F(serp, GotoWithATokenNoPageShowedIsNotFound)
+{
+    CSearchEngine engine(MarkupTable(SerpMarkup::Goto, false));
+    ASSERT_TRUE(engine.Start());
+    const Dom dom(Get(engine, "/search?q=red+shoes&start=20").body);
+    const std::string shown = dom.Attribute(OrganicLinks(dom).at(3), "href");
+    EXPECT_EQ(Get(engine, shown).status, 302);
+    const std::string targets[] = {"/goto", "/goto?url=", shown + "0", shown.substr(0, shown.size() - 1),
+                                   "/goto?url=http://myshop.example/"};
+    for (const std::string& target : targets)
+    {
+        const Answer answer = Get(engine, target);
+        EXPECT_EQ(answer.status, 404) << target;
+        EXPECT_EQ(answer.location, "") << target;
+    }
+}
+
+TEST_F(serp, RedirectWordKeepsItsUrlQLinkInTheGotoMarkup)
+{
+    CSearchEngine engine(MarkupTable(SerpMarkup::Goto, true));
+    ASSERT_TRUE(engine.Start());
+    const Dom dom(Get(engine, "/search?q=redirect").body);
+    const std::vector<int> organic = OrganicLinks(dom);
+    ASSERT_EQ(organic.size(), 10u);
+    EXPECT_EQ(dom.Attribute(organic[0], "href"), "/url?q=http%3A%2F%2Fmyshop.example%2F&sa=U&ved=2ahUKE&usg=AOvVaw");
+    EXPECT_EQ(dom.Attribute(organic[1], "href").rfind("/goto?url=CAES", 0), 0u);
+    // Not a table hit: its sitelinks stand on a filler host.
+    for (int link : dom.FindTag("a", dom.Find([&dom](int e) { return dom.HasClass(e, "jmjoTe"); }).at(0)))
+        EXPECT_EQ(dom.Attribute(link, "href").rfind("http://result-1-1.example/", 0), 0u);
+}
+
+// --- Around the results ---------------------------------------------------
+
+struct ExtrasCase
+{
+    const char* name;
+    const char* target;
+    const char* sitelinkHost; // scheme://host of result 1
+};
+
+void PrintTo(const ExtrasCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+using ExtrasParam = std::tuple<SerpMarkup, ExtrasCase>;
+
+class ExtrasTest : public ::testing::TestWithParam<ExtrasParam>
+{
+};
+
+TEST_P(ExtrasTest, BlocksStandAroundTheResultsWithoutTableLinks)
+{
+    const SerpMarkup markup = std::get<0>(GetParam());
+    const ExtrasCase& c = std::get<1>(GetParam());
+    CSearchEngine engine(MarkupTable(markup, true));
+    ASSERT_TRUE(engine.Start());
+    const Answer answer = Get(engine, c.target);
+    ASSERT_EQ(answer.status, 200);
+    const Dom dom(answer.body);
+    ASSERT_TRUE(dom.WellFormed()) << answer.body;
+    const std::vector<int> organic = OrganicLinks(dom);
+    ASSERT_GE(organic.size(), 2u);
+    const int search = dom.Id("search");
+    const int results = markup == SerpMarkup::Plain ? search : dom.Id("rso");
+    ASSERT_GE(results, 0);
+    const auto hrefs = [&dom](int block) {
+        std::vector<std::string> found;
+        for (int link : dom.FindTag("a", block))
+            found.push_back(dom.Attribute(link, "href"));
+        return found;
+    };
+    const auto headedLinks = [&dom](int block) {
+        std::size_t count = 0;
+        for (int link : dom.FindTag("a", block))
+            count += dom.FindTag("h3", link).empty() ? 0 : 1;
+        return count;
+    };
+
+    // Ads above the results: two titled by a heading role, one by an h3.
+    const int ads = dom.Id("tads");
+    ASSERT_GE(ads, 0);
+    EXPECT_EQ(dom.Attribute(ads, "aria-label"), "Ads");
+    EXPECT_LT(ads, search);
+    EXPECT_FALSE(dom.IsWithin(ads, search));
+    const std::vector<int> adLinks = dom.FindTag("a", ads);
+    ASSERT_EQ(adLinks.size(), 3u);
+    for (int n = 1; n <= 3; ++n)
+    {
+        const int link = adLinks[static_cast<std::size_t>(n - 1)];
+        const std::string site = "www.ad-" + std::to_string(n) + ".example";
+        EXPECT_EQ(dom.Attribute(link, "class"), "sVXRqc");
+        EXPECT_TRUE(dom.HasClass(dom[link].parent, "uEierd"));
+        EXPECT_EQ(dom.Attribute(link, "href"), "https://www.googleadservices.com/pagead/aclk?sa=L&ai=DChcSEwi" +
+                                                   std::to_string(n) + "&adurl=https%3A%2F%2F" + site + "%2F");
+        const std::vector<int> roleHeadings = dom.Find(
+            [&dom](int e) { return dom.Attribute(e, "role") == "heading" && dom.Attribute(e, "aria-level") == "3"; },
+            link);
+        EXPECT_EQ(roleHeadings.size(), n < 3 ? 1u : 0u) << n;
+        EXPECT_EQ(dom.FindTag("h3", link).size(), n < 3 ? 0u : 1u) << n;
+        EXPECT_NE(dom.Text(link).find(site), std::string::npos);
+    }
+    const int bottomAds = dom.Id("bottomads");
+    ASSERT_GE(bottomAds, 0);
+    EXPECT_FALSE(dom.IsWithin(bottomAds, search));
+    EXPECT_GT(bottomAds, organic.back());
+    ASSERT_EQ(hrefs(bottomAds).size(), 1u);
+    EXPECT_EQ(headedLinks(bottomAds), 1u);
+    EXPECT_EQ(hrefs(bottomAds)[0].rfind("https://www.googleadservices.com/pagead/aclk?", 0), 0u);
+
+    // "People also ask" before result 1, among the results; each answer
+    // written like a plain result.
+    const std::vector<int> questions = dom.Find([&dom](int e) { return dom.HasClass(e, "related-question-pair"); });
+    ASSERT_EQ(questions.size(), 3u);
+    for (std::size_t n = 0; n < questions.size(); ++n)
+    {
+        const int question = questions[n];
+        EXPECT_TRUE(dom.IsWithin(question, results));
+        EXPECT_TRUE(dom.HasClass(dom[question].parent, "MjjYud"));
+        EXPECT_LT(question, organic.front());
+        const std::string asked = dom.Attribute(question, "data-q");
+        EXPECT_EQ(asked.back(), '?');
+        EXPECT_NE(dom.Text(question).find(asked), std::string::npos);
+        EXPECT_EQ(hrefs(question), std::vector<std::string>{"https://answer-" + std::to_string(n + 1) + ".example/x"});
+        EXPECT_EQ(headedLinks(question), 1u);
+        const std::vector<int> links = dom.FindTag("a", question);
+        EXPECT_TRUE(dom.HasClass(dom[links.at(0)].parent, "g"));
+    }
+
+    // Videos after result 3 (or the last one on a shorter page).
+    const std::vector<int> videos = dom.FindTag("g-section-with-header");
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_TRUE(dom.IsWithin(videos[0], results));
+    const std::size_t before = std::min<std::size_t>(3, organic.size());
+    EXPECT_GT(videos[0], organic[before - 1]);
+    if (organic.size() > 3)
+    {
+        EXPECT_LT(videos[0], organic[3]);
+    }
+    EXPECT_EQ(dom.FindTag("g-scrolling-carousel", videos[0]).size(), 1u);
+    EXPECT_EQ(hrefs(videos[0]),
+              (std::vector<std::string>{"https://video-1.example/watch?v=1", "https://video-2.example/watch?v=1",
+                                        "https://video-3.example/watch?v=1", "https://video-4.example/watch?v=1"}));
+    EXPECT_EQ(headedLinks(videos[0]), 1u);
+
+    // Sitelinks inside result 1, on its host.
+    const std::vector<int> sitelinks = dom.Find([&dom](int e) { return dom.HasClass(e, "jmjoTe"); });
+    ASSERT_EQ(sitelinks.size(), 1u);
+    EXPECT_EQ(dom[sitelinks[0]].tag, "table");
+    const auto resultOf = [&dom](int e) { return dom.Closest(e, [&dom](int g) { return dom.HasClass(g, "g"); }); };
+    EXPECT_EQ(resultOf(sitelinks[0]), resultOf(organic[0]));
+    EXPECT_EQ(hrefs(sitelinks[0]),
+              (std::vector<std::string>{std::string(c.sitelinkHost) + "/a", std::string(c.sitelinkHost) + "/b"}));
+    EXPECT_EQ(headedLinks(sitelinks[0]), 1u);
+    if (markup != SerpMarkup::Plain)
+    {
+        EXPECT_GT(sitelinks[0], dom.Find([&dom](int e) { return dom.HasClass(e, "VwiC3b"); }).at(0))
+            << "after the snippet";
+    }
+
+    // The knowledge panel after the results.
+    const int panel = dom.Id("rhs");
+    ASSERT_GE(panel, 0);
+    EXPECT_FALSE(dom.IsWithin(panel, results));
+    EXPECT_GT(panel, organic.back());
+    EXPECT_EQ(hrefs(panel), std::vector<std::string>{"https://panel.example/"});
+    EXPECT_EQ(headedLinks(panel), 1u);
+
+    // Every link is a result, a page link or part of a block; only the
+    // sitelinks of a table hit hold a table domain.
+    const Links links = LinksOf(answer.body);
+    std::size_t inBlocks = 0;
+    for (int link : dom.FindTag("a"))
+    {
+        const int block = ExtraBlockOf(dom, link);
+        if (block < 0)
+            continue;
+        ++inBlocks;
+        if (block != sitelinks[0])
+        {
+            EXPECT_FALSE(HoldsTableDomain(dom.Attribute(link, "href"))) << dom.Attribute(link, "href");
+        }
+    }
+    EXPECT_EQ(inBlocks, 3u + 1u + 3u + 4u + 2u + 1u);
+    EXPECT_EQ(dom.FindTag("a").size(), organic.size() + links.pages.size() + inBlocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, ExtrasTest,
+    ::testing::Combine(::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                       ::testing::Values(ExtrasCase{"ResultOneIsAHit", "/search?q=shoes", "http://www.myshop.example"},
+                                         ExtrasCase{"ResultOneIsAFiller", "/search?q=red+shoes&start=20",
+                                                    "http://result-3-1.example"},
+                                         ExtrasCase{"UnicodeHitIsNotFirst", "/search?q=brot&start=10",
+                                                    "http://result-2-1.example"},
+                                         ExtrasCase{"TwoResults", "/search?q=two", "http://result-1-1.example"})),
+    [](const ::testing::TestParamInfo<ExtrasParam>& info) {
+        return std::string(MarkupName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    });
+
+class ExtrasHostsTest : public ::testing::TestWithParam<SerpMarkup>
+{
+};
+
+// Table domains that the blocks around the results would use push them to
+// other hosts.
+TEST_P(ExtrasHostsTest, AvoidTheTableDomains)
+{
+    SerpTable table;
+    table.markup = GetParam();
+    table.extras = true;
+    const std::vector<std::string> taken = {"panel.example",    "video-2.example", "answer-3.example",
+                                            "www.ad-1.example", "googleadservices.com", "result-1-1.example"};
+    for (const std::string& domain : taken)
+        table.hits.push_back({"elsewhere", 1, static_cast<int>(table.hits.size()) + 1, "https://" + domain + "/"});
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const Answer answer = Get(engine, "/search?q=anything");
+    ASSERT_EQ(answer.status, 200);
+    const Dom dom(answer.body);
+    ASSERT_TRUE(dom.WellFormed());
+
+    std::size_t inBlocks = 0;
+    for (int link : dom.FindTag("a"))
+    {
+        const std::string href = dom.Attribute(link, "href");
+        std::string destination = href;
+        if (ExtraBlockOf(dom, link) >= 0)
+            ++inBlocks;
+        else if (table.markup != SerpMarkup::Plain && href.find("&start=") == std::string::npos)
+            destination = Destination(engine, table.markup, href);
+        for (const std::string& domain : taken)
+            EXPECT_EQ(destination.find(domain.substr(domain.rfind("www.", 0) == 0 ? 4 : 0)), std::string::npos)
+                << destination;
+    }
+    EXPECT_EQ(inBlocks, 14u);
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, ExtrasHostsTest,
+                         ::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                         [](const ::testing::TestParamInfo<SerpMarkup>& info) {
+                             return std::string(MarkupName(info.param));
+                         });
+
+// --- Page sizes -------------------------------------------------------------
+
+struct PageSizeCase
+{
+    const char* name;
+    std::vector<SerpPageSize> sizes;
+    const char* target;
+    int results;
+};
+
+void PrintTo(const PageSizeCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+using PageSizeParam = std::tuple<SerpMarkup, PageSizeCase>;
+
+class PageSizeTest : public ::testing::TestWithParam<PageSizeParam>
+{
+};
+
+TEST_P(PageSizeTest, PageHoldsAsManyResultsAsTheTableSays)
+{
+    SerpTable table;
+    table.markup = std::get<0>(GetParam());
+    table.pageSizes = std::get<1>(GetParam()).sizes;
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const Answer answer = Get(engine, std::get<1>(GetParam()).target);
+    ASSERT_EQ(answer.status, 200);
+    const Dom dom(answer.body);
+    ASSERT_TRUE(dom.WellFormed());
+    EXPECT_EQ(OrganicLinks(dom).size(), static_cast<std::size_t>(std::get<1>(GetParam()).results));
+    EXPECT_FALSE(LinksOf(answer.body).pages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, PageSizeTest,
+    ::testing::Combine(
+        ::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+        ::testing::Values(PageSizeCase{"Eight", {{"q", 2, 8}}, "/search?q=q&start=10", 8},
+                          PageSizeCase{"Nine", {{"q", 2, 9}}, "/search?q=q&start=19", 9},
+                          PageSizeCase{"One", {{"q", 1, 1}}, "/search?q=q", 1},
+                          PageSizeCase{"OtherPageTen", {{"q", 2, 8}}, "/search?q=q&start=20", 10},
+                          PageSizeCase{"OtherQueryTen", {{"q", 1, 8}}, "/search?q=qq", 10},
+                          PageSizeCase{"QueryCaseAndBlanks", {{" Red  Shoes", 3, 9}}, "/search?q=red+shoes&start=20",
+                                       9},
+                          PageSizeCase{"FirstEntryCounts", {{"q", 1, 8}, {"q", 1, 9}}, "/search?q=q", 8},
+                          PageSizeCase{"ZeroIgnored", {{"q", 1, 0}}, "/search?q=q", 10},
+                          PageSizeCase{"ElevenIgnored", {{"q", 1, 11}}, "/search?q=q", 10})),
+    [](const ::testing::TestParamInfo<PageSizeParam>& info) {
+        return std::string(MarkupName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    });
+
+// --- Failing pages ------------------------------------------------------------
+
+enum class Outcome
+{
+    Results,
+    ServerError,
+    Reset
+};
+
+struct FailureStep
+{
+    const char* target;
+    Outcome outcome;
+};
+
+struct FailureCase
+{
+    const char* name;
+    std::vector<SerpFailure> failures;
+    std::vector<FailureStep> steps; // in this order
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailureTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+void ExpectOutcome(const Answer& answer, Outcome outcome)
+{
+    switch (outcome)
+    {
+    case Outcome::Results:
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(LinksOf(answer.body).headed.size(), 10u);
+        break;
+    case Outcome::ServerError:
+        EXPECT_EQ(answer.status, 500);
+        ExpectHtmlPage(answer);
+        EXPECT_NE(answer.body.find("<title>Server Error</title>"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("<a"), std::string::npos);
+        EXPECT_EQ(answer.body.find("<h3"), std::string::npos);
+        break;
+    case Outcome::Reset:
+        EXPECT_EQ(answer.raw, "") << "not a byte of an answer";
+        EXPECT_EQ(answer.error, ECONNRESET) << std::strerror(answer.error);
+        break;
+    }
+}
+
+// Each request over a connection of its own, as a browser's retry may come.
+TEST_P(FailureTest, PageFailsAsOftenAsTheTableSaysThenAnswers)
+{
+    const FailureCase& c = GetParam();
+    SerpTable table = TestTable();
+    table.failures = c.failures;
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    for (std::size_t i = 0; i < c.steps.size(); ++i)
+    {
+        SCOPED_TRACE("request " + std::to_string(i + 1) + ": " + c.steps[i].target);
+        ExpectOutcome(Get(engine, c.steps[i].target), c.steps[i].outcome);
+    }
+    EXPECT_EQ(engine.RequestCount("/search"), static_cast<int>(c.steps.size()));
+}
+
+const char* const PAGE_3 = "/search?q=red+shoes&start=20";
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, FailureTest,
+    ::testing::Values(
+        FailureCase{"Http500Once",
+                    {{"red shoes", 3, SerpFailureKind::Http500, 1}},
+                    {{PAGE_3, Outcome::ServerError}, {PAGE_3, Outcome::Results}, {PAGE_3, Outcome::Results}}},
+        FailureCase{"Http500Twice",
+                    {{"red shoes", 3, SerpFailureKind::Http500, 2}},
+                    {{PAGE_3, Outcome::ServerError}, {PAGE_3, Outcome::ServerError}, {PAGE_3, Outcome::Results}}},
+        FailureCase{"Http500Always",
+                    {{"red shoes", 3, SerpFailureKind::Http500, -1}},
+                    {{PAGE_3, Outcome::ServerError},
+                     {PAGE_3, Outcome::ServerError},
+                     {PAGE_3, Outcome::ServerError},
+                     {PAGE_3, Outcome::ServerError},
+                     {PAGE_3, Outcome::ServerError}}},
+        FailureCase{"ResetOnce",
+                    {{"red shoes", 3, SerpFailureKind::Reset, 1}},
+                    {{PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Results}, {PAGE_3, Outcome::Results}}},
+        FailureCase{"ResetAlways",
+                    {{"red shoes", 3, SerpFailureKind::Reset, -1}},
+                    {{PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Reset}}},
+        // Other pages and queries neither fail nor use up the count; the
+        // program's own parameters and the query's case do not matter.
+        FailureCase{"CountedPerPage",
+                    {{"red shoes", 2, SerpFailureKind::Http500, 1}},
+                    {{"/search?q=red+shoes", Outcome::Results},
+                     {PAGE_3, Outcome::Results},
+                     {"/search?q=RED+shoes&hl=de&start=10", Outcome::ServerError},
+                     {"/search?q=red+shoes&start=10", Outcome::Results}}},
+        FailureCase{"TwoPagesOfAQueryCountApart",
+                    {{"red shoes", 2, SerpFailureKind::Http500, 1}, {"red shoes", 3, SerpFailureKind::Reset, 1}},
+                    {{"/search?q=red+shoes&start=10", Outcome::ServerError},
+                     {PAGE_3, Outcome::Reset},
+                     {"/search?q=red+shoes&start=10", Outcome::Results},
+                     {PAGE_3, Outcome::Results}}},
+        FailureCase{"CountedPerQuery",
+                    {{"Shoes", 1, SerpFailureKind::Reset, 1}, {"red shoes", 1, SerpFailureKind::Http500, 1}},
+                    {{"/search?q=blue+shoes", Outcome::Results},
+                     {"/search?q=red+shoes", Outcome::ServerError},
+                     {"/search?q=shoes", Outcome::Reset},
+                     {"/search?q=shoes", Outcome::Results},
+                     {"/search?q=red+shoes", Outcome::Results}}},
+        FailureCase{"FirstEntryCounts",
+                    {{"red shoes", 3, SerpFailureKind::Reset, 1}, {"red shoes", 3, SerpFailureKind::Http500, -1}},
+                    {{PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Results}}},
+        FailureCase{"ZeroTimesIgnored",
+                    {{"red shoes", 3, SerpFailureKind::Http500, 0}},
+                    {{PAGE_3, Outcome::Results}}},
+        FailureCase{"LastPage",
+                    {{"red shoes", 30, SerpFailureKind::Http500, 1}},
+                    {{"/search?q=red+shoes&start=290", Outcome::ServerError},
+                     {"/search?q=red+shoes&start=290", Outcome::Results}}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(serp, ResetIsAFailedReadToAClientWhoseNextRequestGetsThePage)
+{
+    SerpTable table = TestTable();
+    table.failures = {{"red shoes", 3, SerpFailureKind::Reset, 1}};
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const auto client = ClientOf(engine.Port());
+    client->set_read_timeout(10s);
+    const auto cut = client->Get(PAGE_3, BROWSER_HEADERS);
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(cut.error(), httplib::Error::Read);
+    const auto answered = client->Get(PAGE_3, BROWSER_HEADERS);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(LinksOf(answered->body).headed.size(), 10u);
+    EXPECT_EQ(engine.RequestCount("/search"), 2);
+}
+
+// The pages in a search's way come first; only searches that pass them
+// count.
+TEST_F(serp, FailuresCountOnlySearchesPastConsent)
+{
+    SerpTable table = TestTable();
+    table.failures = {{"red shoes", 3, SerpFailureKind::Http500, 1}};
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    engine.RequireConsent(true);
+    EXPECT_EQ(Get(engine, PAGE_3).status, 302);
+    EXPECT_EQ(Get(engine, PAGE_3).status, 302);
+    ExpectOutcome(Get(engine, PAGE_3, "TREVANO_CONSENT=YES"), Outcome::ServerError);
+    ExpectOutcome(Get(engine, PAGE_3, "TREVANO_CONSENT=YES"), Outcome::Results);
+}
+
+// A connection cut while others hang does not disturb them, and Stop()
+// still ends everything.
+TEST_F(serp, ResetsLeaveOtherConnectionsAlone)
+{
+    SerpTable table = TestTable();
+    table.failures = {{"red shoes", 3, SerpFailureKind::Reset, -1}};
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const auto keptAlive = ClientOf(engine.Port());
+    keptAlive->set_keep_alive(true);
+    keptAlive->set_read_timeout(10s);
+    ASSERT_TRUE(keptAlive->Get("/plain", BROWSER_HEADERS));
+    for (int i = 0; i < 5; ++i)
+        ExpectOutcome(Get(engine, PAGE_3), Outcome::Reset);
+    const auto again = keptAlive->Get("/search?q=red+shoes", BROWSER_HEADERS);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+    engine.Stop();
+    EXPECT_EQ(engine.Port(), 0);
 }
 
 // --- Hanging pages and stopping -----------------------------------------

@@ -1,13 +1,18 @@
 // serp-demo: the local search engine with a fixed result table, for trying
 // the program without the internet.
 //
-//   serp-demo [--port N] [--consent] [--unusual-traffic]
+//   serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras]
 //
 //   --port N            default 8080; runs until Ctrl-C
 //   --consent           searches first meet the consent page, until the
 //                       browser holds the consent cookie
 //   --unusual-traffic   searches meet the "unusual traffic" page until its
 //                       form is sent once
+//   --goto              results as Google writes them since 2026: /goto?url=
+//                       links with an opaque token, the host in the cite
+//   --url-q             results in the older /url?q=<address> form
+//   --extras            ads, "People also ask", videos, sitelinks and a
+//                       knowledge panel around the results
 
 #include <csignal>
 #include <cstdlib>
@@ -24,24 +29,42 @@ namespace
 {
 const char* const DEMO_DOMAIN = "myshop.example";
 
-SerpTable DemoTable()
+SerpTable DemoTable(SerpMarkup markup, bool extras)
 {
     SerpTable table;
     table.hits = {
         {"shoes", 1, 2, "http://myshop.example/shoes"},
         {"red shoes", 3, 4, "http://myshop.example/shoes/red"},
         {"blue shoes", 12, 7, "http://www.myshop.example/shoes/blue"},
+        // A host outside ASCII: found with the domain bäcker.example.
+        {"brot", 2, 3, "http://bäcker.example/brot"},
     };
+    table.markup = markup;
+    table.extras = extras;
     return table;
+}
+
+const char* MarkupName(SerpMarkup markup)
+{
+    switch (markup)
+    {
+    case SerpMarkup::Goto: return "/goto?url=<token> links";
+    case SerpMarkup::UrlQ: return "/url?q=<address> links";
+    case SerpMarkup::Plain: break;
+    }
+    return "plain links";
 }
 
 void Usage(std::ostream& out)
 {
-    out << "usage: serp-demo [--port N] [--consent] [--unusual-traffic]\n"
+    out << "usage: serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras]\n"
            "  --port N            N from 1 to 65535, default 8080\n"
            "  --consent           ask for consent (a cookie) before the first results\n"
            "  --unusual-traffic   answer searches with the \"unusual traffic\" page\n"
-           "                      until its form is sent\n";
+           "                      until its form is sent\n"
+           "  --goto              result links as /goto?url=<token>, the host only in the cite\n"
+           "  --url-q             result links as /url?q=<address>\n"
+           "  --extras            ads, questions, videos, sitelinks and a panel around the results\n";
 }
 
 bool ParsePort(const char* text, int& port)
@@ -60,6 +83,8 @@ int main(int argc, char** argv)
     int port = 8080;
     bool consent = false;
     bool unusualTraffic = false;
+    SerpMarkup markup = SerpMarkup::Plain;
+    bool extras = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -85,6 +110,16 @@ int main(int argc, char** argv)
             unusualTraffic = true;
             continue;
         }
+        if ((arg == "--goto" || arg == "--url-q") && markup == SerpMarkup::Plain)
+        {
+            markup = arg == "--goto" ? SerpMarkup::Goto : SerpMarkup::UrlQ;
+            continue;
+        }
+        if (arg == "--extras")
+        {
+            extras = true;
+            continue;
+        }
         Usage(std::cerr);
         return 2;
     }
@@ -101,7 +136,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const SerpTable table = DemoTable();
+    const SerpTable table = DemoTable(markup, extras);
     CSearchEngine engine(table);
     engine.RequireConsent(consent);
     engine.BlockAsUnusualTraffic(unusualTraffic);
@@ -115,13 +150,21 @@ int main(int argc, char** argv)
               << "Start the program against it from the source folder:\n"
               << "  TREVANO_SEARCH_HOST_DE=" << engine.HostPort() << " TREVANO_SEARCH_HOST_INTL=" << engine.HostPort()
               << " ./build/trevano\n\n"
-              << "Domain: " << DEMO_DOMAIN << " (" << table.totalPages << " result pages per query)\n";
+              << "Domain: " << DEMO_DOMAIN << " (" << table.totalPages << " result pages per query; "
+              << MarkupName(markup) << (extras ? ", with ads, questions, videos, sitelinks and a panel" : "")
+              << ")\n";
     for (const SerpHit& hit : table.hits)
+    {
+        const bool otherDomain = hit.url.find(DEMO_DOMAIN) == std::string::npos;
         std::cout << "  " << std::left << std::setw(12) << hit.query << " page " << std::setw(2) << hit.page
-                  << " position " << hit.position << "  " << hit.url << "\n";
+                  << " position " << hit.position << "  " << hit.url << (otherDomain ? "  (another domain)" : "")
+                  << "\n";
+    }
     std::cout << "  " << std::left << std::setw(12) << "green shoes"
               << " not found\n"
               << "Query words with their own behaviour: hang, slow, noresults, redirect.\n";
+    if (markup == SerpMarkup::Plain || !extras)
+        std::cout << "Also try --goto or --url-q (newer and older result links) and --extras.\n";
     if (consent)
         std::cout << "Consent: searches without the cookie TREVANO_CONSENT=YES go to /consent first.\n";
     if (unusualTraffic)
