@@ -148,6 +148,11 @@ bool CGoogleSerp::IsRedirect(const std::string& href, const std::string& searchA
 
 std::vector<std::string> CGoogleSerp::RedirectTargets(const std::string& href) const
 {
+    // Only the redirect paths name a destination; the q of a search is its
+    // query.
+    const std::string path = PathOf(href);
+    if (path != "/goto" && path != "/url")
+        return {};
     std::vector<std::string> targets = QueryParameters(href, "q");
     for (std::string& url : QueryParameters(href, "url"))
         targets.push_back(std::move(url));

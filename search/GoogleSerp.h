@@ -23,7 +23,7 @@ public:
     EUserPage ClassifyUserPage(const CSerpPage& page, const std::string& searchAddress) const override;
     // The engine's own host, or the paths /goto and /url on any host.
     bool IsRedirect(const std::string& href, const std::string& searchAddress) const override;
-    // The q and url parameters, decoded.
+    // The q and url parameters of /goto and /url links, decoded.
     std::vector<std::string> RedirectTargets(const std::string& href) const override;
     int NominalResultsPerPage() const override;
 

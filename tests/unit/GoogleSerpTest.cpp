@@ -268,11 +268,11 @@ const RedirectCase REDIRECT_CASES[] = {
     {"UrlWithUrlParameter", "https://www.google.de/url?sa=t&url=https%3A%2F%2Fb%C3%A4cker.example%2F", true,
      {"https://bäcker.example/"}},
     {"GotoPathOnAnotherHost", "http://127.0.0.1:4000/goto?url=CAES", true, {"CAES"}},
-    {"EngineHostItself", "https://www.google.de/search?q=schuhe&start=10", true, {"schuhe"}},
+    {"EngineHostItself", "https://www.google.de/search?q=schuhe&start=10", true, {}},
     {"EngineHostOtherCase", "https://WWW.Google.DE/preferences", true, {}},
     {"DirectResult", "https://www.myshop.example/url?q=x", true, {"x"}},
-    {"DirectResultElsewhere", "https://www.myshop.example/schuhe?q=rot", false, {"rot"}},
-    {"OtherGoogleDomain", "https://maps.google.de/maps?q=x", false, {"x"}},
+    {"DirectResultElsewhere", "https://www.myshop.example/schuhe?q=rot", false, {}},
+    {"OtherGoogleDomain", "https://maps.google.de/maps?q=x", false, {}},
 };
 
 class GoogleRedirectTest : public ::testing::TestWithParam<RedirectCase>
