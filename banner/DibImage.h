@@ -41,12 +41,16 @@ constexpr std::uint32_t BI_BITFIELDS = 3;
 // 75 dots per inch, the resolution written where none is known.
 constexpr std::int32_t DEFAULT_PELS_PER_METER = 2953;
 
-// Result codes of loading and saving.
+// Result codes of loading and saving. A file the reader cannot take gets the
+// code of its fault; DIB_NO_MEMORY only when the block for an image the
+// file may hold cannot be had.
 enum : int
 {
     DIB_OK = 0,
     DIB_NO_MEMORY = 1,
+    // No "BM" (or "BA") where it belongs, or a header size not known.
     DIB_NOT_A_BITMAP = 5,
+    // A width of 0 or less, or a height of 0: no pixels to hold.
     DIB_EMPTY_SIZE = 6,
     DIB_SHORT_PIXEL_DATA = 7,
     DIB_OPEN_FAILED = 8,
@@ -54,8 +58,13 @@ enum : int
     DIB_NO_BLOCK = 10,
     DIB_BAD_PLANES = 12,
     DIB_BAD_BIT_COUNT = 13,
+    // A compression not known, or one the bit count or row order does not
+    // allow: bit fields only at 16 and 32 bits, RLE8 at 8 and RLE4 at 4 bits,
+    // both bottom-up only.
     DIB_BAD_COMPRESSION = 15,
     DIB_NO_SUCH_INDEX = 16,
+    // More palette entries than any bitmap has (over 256).
+    DIB_BAD_COLORS = 17,
 };
 
 // Owns one block and describes it. The block stays locked, and the pointers
@@ -119,7 +128,7 @@ private:
 };
 
 // A DIB image that reads and writes BMP files: Windows and OS/2 headers,
-// OS/2 bitmap arrays, RLE8 and RLE4 pixel data.
+// OS/2 bitmap arrays, RLE8 and RLE4 pixel data, bottom-up and top-down rows.
 class CDibImage : public CDibImageBase
 {
 public:
@@ -141,6 +150,9 @@ public:
     int m_nCompression = 0;
     int m_bInvertPalette = 0;
     int m_bInvertBits = 0;
+    // The file stores its top row first (a negative height); the rows are
+    // turned to bottom-up order once read.
+    int m_bTopDown = 0;
     std::uint16_t m_wFormat = 1;
 
 private:

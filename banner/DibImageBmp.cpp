@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ constexpr std::uint16_t TYPE_BM = 'B' + 256 * 'M';
 constexpr std::uint16_t TYPE_BA = 'B' + 256 * 'A';
 constexpr std::size_t RLE_BUFFER_SIZE = 16384;
 constexpr std::size_t OPTIONS_MAX = 103;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+// No bitmap has more palette entries: 1, 4 and 8 bits index at most 256, and
+// the colour table beside 16-, 24- and 32-bit pixels is one for 256-colour
+// displays.
+constexpr std::uint32_t PALETTE_MAX = 256;
 
 // Little-endian fields; bytes past the end of the file read as zero.
 std::uint32_t ReadU32(CFile& file)
@@ -158,6 +165,14 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
+
+// Top row first to bottom row first: swaps the rows in pairs from both ends.
+void TurnRows(std::uint8_t* bits, std::size_t stride, int height)
+{
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(bits + static_cast<std::size_t>(top) * stride, bits + static_cast<std::size_t>(top + 1) * stride,
+                         bits + static_cast<std::size_t>(bottom) * stride);
+}
 } // namespace
 
 int CDibImage::ReadHeader(CFile& file, const char* options)
@@ -165,6 +180,10 @@ int CDibImage::ReadHeader(CFile& file, const char* options)
     const COptions parsed = ParseOptions(options);
     m_bInvertPalette = parsed.invertPalette;
     m_bInvertBits = parsed.invertBits;
+    // Nothing of an image read before stays behind.
+    m_bHasMasks = 0;
+    m_bTopDown = 0;
+    m_nXPelsPerMeter = m_nYPelsPerMeter = 0;
 
     SeekTo(file, 0);
     std::uint16_t type = ReadU16(file);
@@ -216,11 +235,14 @@ int CDibImage::ReadHeader(CFile& file, const char* options)
         return DIB_OK;
     }
 
-    // The info header and its OS/2 2.x relatives; the V4 and V5 headers of
-    // current programs extend the info header and are read as one.
-    const bool extendedHeader = headerSize == 108 || headerSize == 124;
+    // The info header and its OS/2 2.x relatives. The headers of 52 and 56
+    // bytes add the colour masks (and an alpha mask) to the info header, the
+    // V4 and V5 headers of current programs more after them: these are read
+    // as the info header and stop after its fields, so that the masks are
+    // read where they stand, at offset 40 of the header.
+    const bool masksInHeader = headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
     const bool infoFamily = (headerSize >= 16 && headerSize <= 64 && headerSize % 4 == 0) || headerSize == 42 ||
-                            headerSize == 46 || extendedHeader;
+                            headerSize == 46 || masksInHeader;
     if (!infoFamily)
         return DIB_NOT_A_BITMAP;
 
@@ -228,10 +250,8 @@ int CDibImage::ReadHeader(CFile& file, const char* options)
     const std::int32_t height = static_cast<std::int32_t>(ReadU32(file));
     const std::uint16_t planes = ReadU16(file);
     const std::uint16_t bitCount = ReadU16(file);
-    // Each further field only when the header reaches it; the V4 and V5
-    // headers stop after the info header's fields, so that their colour
-    // masks are read where they stand.
-    const std::uint32_t fieldsEnd = extendedHeader ? 40 : headerSize;
+    // Each further field only when the header reaches it.
+    const std::uint32_t fieldsEnd = masksInHeader ? 40 : headerSize;
     const std::uint32_t compression = fieldsEnd > 16 ? ReadU32(file) : 0;
     if (fieldsEnd > 20)
         ReadU32(file); // image size, recomputed
@@ -247,20 +267,49 @@ int CDibImage::ReadHeader(CFile& file, const char* options)
         if (fieldsEnd > offset)
             ReadU32(file);
 
-    if (width == 0 || height == 0)
+    if (width <= 0 || height == 0)
         return DIB_EMPTY_SIZE;
     if (planes != 1)
         return DIB_BAD_PLANES;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return DIB_BAD_BIT_COUNT;
+    // A negative height stores the top row first. RLE data runs bottom-up
+    // only; bit fields describe 16- and 32-bit pixels only (at 1 bit the
+    // same number means a compression this reader does not decode).
+    const bool topDown = height < 0;
+    bool compressionFits = false;
+    switch (compression)
+    {
+    case BI_RGB:
+        compressionFits = true;
+        break;
+    case BI_RLE8:
+        compressionFits = bitCount == 8 && !topDown;
+        break;
+    case BI_RLE4:
+        compressionFits = bitCount == 4 && !topDown;
+        break;
+    case BI_BITFIELDS:
+        compressionFits = bitCount == 16 || bitCount == 32;
+        break;
+    default:
+        break;
+    }
+    if (!compressionFits)
+        return DIB_BAD_COMPRESSION;
+    if (clrUsed > PALETTE_MAX)
+        return DIB_BAD_COLORS;
+    // 2^31 rows, the one height without a positive twin, fit no block.
+    if (height == std::numeric_limits<std::int32_t>::min())
+        return DIB_NO_MEMORY;
     m_nWidth = width;
-    m_nHeight = height;
+    m_nHeight = topDown ? -height : height;
+    m_bTopDown = topDown;
     m_nBitCount = bitCount;
     m_nXPelsPerMeter = xPels;
     m_nYPelsPerMeter = yPels;
-    // More colours than a 32-bit block can hold is no image either.
-    m_nColors = clrUsed != 0 ? static_cast<int>(std::min<std::uint32_t>(clrUsed, 0x10000000)) : ColorsForBitCount(bitCount);
-    m_nCompression = static_cast<int>(std::min<std::uint32_t>(compression, 0x7FFFFFFF));
+    m_nColors = clrUsed != 0 ? static_cast<int>(clrUsed) : ColorsForBitCount(bitCount);
+    m_nCompression = static_cast<int>(compression);
     m_bHasMasks = compression == BI_BITFIELDS;
     m_wFormat = 2;
     UpdateSizes();
@@ -303,15 +352,17 @@ int CDibImage::ReadBits(CFile& file, std::uint8_t* bits)
     {
         switch (m_nCompression)
         {
-        case 0:
-        case 3:
+        case BI_RGB:
+        case BI_BITFIELDS:
             if (file.Read(bits, imageSize) < imageSize)
                 return DIB_SHORT_PIXEL_DATA;
+            if (m_bTopDown)
+                TurnRows(bits, Stride(m_nWidth, m_nBitCount), m_nHeight);
             break;
-        case 1:
+        case BI_RLE8:
             DecodeRle8(file, bits);
             break;
-        case 2:
+        case BI_RLE4:
             DecodeRle4(file, bits);
             break;
         default:
