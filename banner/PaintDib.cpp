@@ -9,8 +9,8 @@
 
 namespace
 {
-// Position of the lowest set bit and the width of a colour mask, to scale
-// its field to 8 bits.
+// Position of the lowest set bit and the width of a colour mask (its lowest
+// run of set bits), to scale its field to 8 bits.
 struct CMaskField
 {
     int shift = 0;
@@ -35,14 +35,16 @@ CMaskField Field(std::uint32_t mask)
     return field;
 }
 
+// The field's value scaled from 0..max to 0..255, rounded to the nearest:
+// a 5-bit 3 gives 25, a 10-bit 1023 gives 255. In 64 bits, so that fields
+// of up to 32 bits neither wrap nor lose their low bits.
 unsigned char Expand(std::uint32_t value, const CMaskField& field)
 {
     if (field.bits == 0)
         return 0;
-    const std::uint32_t v = (value >> field.shift) & ((field.bits >= 32) ? 0xFFFFFFFFu : ((1u << field.bits) - 1));
-    if (field.bits >= 8)
-        return static_cast<unsigned char>(v >> (field.bits - 8));
-    return static_cast<unsigned char>(v * 255 / ((1u << field.bits) - 1));
+    const std::uint64_t max = (std::uint64_t(1) << field.bits) - 1;
+    const std::uint64_t v = (value >> field.shift) & max;
+    return static_cast<unsigned char>((v * 255 + max / 2) / max);
 }
 } // namespace
 
