@@ -21,6 +21,7 @@
 #include "AppIcon.h"
 #include "Banner.h"
 #include "BannerStatic.h"
+#include "GuiCall.h"
 #include "GuiWait.h"
 #include "HyperlinkButton.h"
 #include "MessageBox.h"
@@ -199,6 +200,16 @@ bool CPositionDlg::OnInitDialog()
     CentreOnScreen();
     InitBanner();
 
+    // The history file is opened by its own thread when the first answer
+    // comes; what goes wrong there is told here.
+    m_pHistory = std::make_unique<CHistoryWriter>(CHistoryStore::DefaultPath(),
+                                                  [this, alive = m_lifetime.Watch()](const std::string& reason) {
+                                                      PostToGuiThread([this, alive, reason] {
+                                                          if (CGuiLifetime::IsAlive(alive))
+                                                              OnHistoryError(reason);
+                                                      });
+                                                  });
+
     m_editDomain->SetFocus();
     return true;
 }
@@ -288,4 +299,6 @@ void CPositionDlg::OnDestroy()
     // A worker that is still running gets no more answers from this window.
     EnterGuiCallShutdown();
     m_workers.ReleaseThreads();
+    // Stores what is still queued.
+    m_pHistory.reset();
 }

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "GuiCall.h"
+#include "HistoryStore.h"
 #include "KeywordWorker.h"
 #include "SearchRun.h"
 
@@ -63,6 +64,12 @@ public:
     // The answers of the last run, by slot; none for a slot without one.
     const std::array<std::optional<CSlotResult>, SLOT_COUNT>& Results() const { return m_results; }
     CKeywordWorkers& Workers() { return m_workers; }
+    // Every answer goes into the history file; a failure to store is told
+    // once per program start and never stops a run.
+    void OnHistoryError(const std::string& reason);
+    // Waits until the answers handed to the history are stored (for the
+    // history window, and for tests).
+    bool DrainHistory(std::chrono::milliseconds timeout);
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
@@ -113,6 +120,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
 
+    // The last stored answers of this run's domain and keywords.
+    void LoadPreviousAnswers(const CRunInput& input);
     // The banner picture, its tooltip and the rotation.
     void InitBanner();
 
@@ -122,6 +131,10 @@ private:
     CKeywordWorkers m_workers;
     std::shared_ptr<CSearchRun> m_pRun; // the run in progress, or the last one
     std::array<std::optional<CSlotResult>, SLOT_COUNT> m_results;
+    std::unique_ptr<CHistoryWriter> m_pHistory;
+    // The last stored answer of each slot's domain and keyword before this run.
+    std::array<std::optional<CHistoryRow>, SLOT_COUNT> m_previous;
+    bool m_bHistoryErrorShown = false;
     // Ends before the dialog goes: reports posted later are dropped.
     CGuiLifetime m_lifetime;
 };

@@ -8,20 +8,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "MessageBox.h"
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "ResultText.h"
+#include "RunHistory.h"
 #include "SerpRules.h"
 #include "TokenSplitter.h"
 
 namespace
 {
-void RemoveAll(std::string& text, const std::string& what)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
-}
-
 // The dialog as a run's listener. The workers call it on their threads;
 // each report is posted to the GUI thread and delivered there only while
 // the dialog lives.
@@ -62,6 +58,46 @@ private:
 };
 } // namespace
 
+void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
+{
+    m_previous.fill(std::nullopt);
+    if (!m_pHistory)
+        return;
+    // The last run's answers may still be on their way to the file.
+    m_pHistory->Drain(std::chrono::seconds(2));
+    CHistoryStore store(m_pHistory->Path());
+    std::string error;
+    if (!store.Open(error))
+        return;
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        std::string keyword = input.keywords[static_cast<std::size_t>(n)];
+        TrimWhiteSpace(keyword);
+        if (!keyword.empty())
+            m_previous[static_cast<std::size_t>(n)] = store.Last(input.strDomain, keyword);
+    }
+}
+
+bool CPositionDlg::DrainHistory(std::chrono::milliseconds timeout)
+{
+    return !m_pHistory || m_pHistory->Drain(timeout);
+}
+
+void CPositionDlg::OnHistoryError(const std::string& reason)
+{
+    if (m_bHistoryErrorShown)
+        return;
+    m_bHistoryErrorShown = true;
+    const std::string text =
+        IsGerman() ? "Der Verlauf konnte nicht gespeichert werden:\n\n" + reason +
+                         "\n\nDie Ergebnisse bleiben im Fenster stehen. Weitere Fehler beim Speichern werden bis "
+                         "zum nächsten Programmstart nicht mehr gemeldet."
+                   : "The history could not be saved:\n\n" + reason +
+                         "\n\nThe results stay in the window. Further errors while saving are not reported again "
+                         "until the program is started anew.";
+    ShowMessageBox(this, text, "Trevano", wxOK | wxICON_WARNING);
+}
+
 std::shared_ptr<IRunEvents> CPositionDlg::MakeRunEvents()
 {
     return std::make_shared<CDialogRunEvents>(this, m_lifetime.Watch());
@@ -85,9 +121,7 @@ void CPositionDlg::OnOK()
         return;
     m_bRunning = true;
 
-    m_strDomain = m_editDomain->GetValue().utf8_string();
-    TrimWhiteSpace(m_strDomain);
-    RemoveAll(m_strDomain, "http://");
+    m_strDomain = CleanDomain(m_editDomain->GetValue().utf8_string());
     if (m_strDomain.empty())
     {
         m_bRunning = false;
@@ -107,6 +141,7 @@ void CPositionDlg::OnOK()
     for (int n = 0; n < SLOT_COUNT; ++n)
         input.keywords[static_cast<std::size_t>(n)] = KeywordEdit(n)->GetValue().utf8_string();
     input.userPageTimeout = m_userPageTimeout;
+    LoadPreviousAnswers(input);
     m_pRun = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
 
     for (int n = 0; n < SLOT_COUNT; ++n)
@@ -154,12 +189,15 @@ bool CPositionDlg::BuildSearchUrl(int nSlot, std::string& strUrl)
 
 void CPositionDlg::OnSlotResult(const CSlotResult& result)
 {
-    m_results[static_cast<std::size_t>(result.nSlot)] = result;
+    const auto slot = static_cast<std::size_t>(result.nSlot);
+    m_results[slot] = result;
+    if (m_pHistory && m_pRun)
+        m_pHistory->Post({HistoryRowOf(result, m_pRun->Input())});
     // The language of the moment the answer arrives.
     const bool german = IsGerman();
     wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);
     label->SetLabel(wxString::FromUTF8(ResultText(result, german)));
-    const std::string tooltip = ResultTooltip(result, german);
+    const std::string tooltip = ResultTooltip(result, m_previous[slot], german);
     if (tooltip.empty())
         label->UnsetToolTip();
     else

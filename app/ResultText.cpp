@@ -63,3 +63,56 @@ std::string ResultTooltip(const CSlotResult& result, bool german)
         return "Position " + position + " auf Seite " + page + ", Ergebnis " + overall + ": " + result.strLink;
     return "Position " + position + " on page " + page + ", result " + overall + ": " + result.strLink;
 }
+
+namespace
+{
+// "Seite 3, Position 1" / "page 3, position 1"; the position only when known.
+std::string Place(const CHistoryRow& row, bool german)
+{
+    std::string text = (german ? "Seite " : "page ") + std::to_string(row.nPage);
+    if (row.nPosition > 0)
+        text += (german ? ", Position " : ", position ") + std::to_string(row.nPosition);
+    return text;
+}
+
+// "+7 Plätze" for a climb by seven, "-1 Platz" for a fall by one.
+std::string Places(int climbed, bool german)
+{
+    if (climbed == 0)
+        return german ? "unverändert" : "unchanged";
+    const int count = climbed < 0 ? -climbed : climbed;
+    const char* unit = german ? (count == 1 ? " Platz" : " Plätze") : (count == 1 ? " place" : " places");
+    return (climbed > 0 ? "+" : "-") + std::to_string(count) + unit;
+}
+} // namespace
+
+std::string ChangeText(const CSlotResult& result, const CHistoryRow& previous, bool german)
+{
+    const bool wasFound = previous.strOutcome == "found" && previous.nPage > 0;
+    const bool wasNotFound = previous.strOutcome == "not_found";
+    if (result.eOutcome == EOutcome::Found)
+    {
+        if (wasNotFound)
+            return german ? " (vorher nicht gefunden)" : " (before: not found)";
+        if (!wasFound)
+            return std::string();
+        std::string text = (german ? " (vorher " : " (before: ") + Place(previous, german);
+        if (previous.nOverall > 0 && result.nOverall > 0)
+            text += ": " + Places(previous.nOverall - result.nOverall, german);
+        return text + ")";
+    }
+    if (result.eOutcome == EOutcome::NotFound && wasFound)
+    {
+        const std::string place = Place(previous, german);
+        return (german ? "Vorher " : "Before: ") + place + ".";
+    }
+    return std::string();
+}
+
+std::string ResultTooltip(const CSlotResult& result, const std::optional<CHistoryRow>& previous, bool german)
+{
+    std::string tooltip = ResultTooltip(result, german);
+    if (previous)
+        tooltip += ChangeText(result, *previous, german);
+    return tooltip;
+}

@@ -20,7 +20,7 @@ done
 
 packages="g++ make cmake pkg-config
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
-  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev
+  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev libsqlite3-dev
   xvfb xauth xdotool fonts-dejavu-core $extra_packages"
 
 missing=""

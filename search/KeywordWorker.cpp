@@ -157,6 +157,8 @@ bool CSlotSearch::Failure(bool complete, CSlotResult& failure) const
         failure.eFailure = ELoadFailure::Network;
     else if (report.nHttpStatus >= 500)
         failure.eFailure = ELoadFailure::HttpStatus;
+    else if (report.nHttpStatus == 0)
+        failure.eFailure = ELoadFailure::Network; // complete, but no server answered (a blocked port)
     else
         return false;
     return true;
@@ -196,6 +198,9 @@ EUserOutcome CSlotSearch::AskUser()
             return EUserOutcome::Quit;
         return m_run.IsStopRequested() ? EUserOutcome::Stopped : EUserOutcome::Settled;
     };
+    // Nobody there to ask.
+    if (!m_run.Input().bInteractive)
+        return EUserOutcome::GaveUp;
     CSearchRun::CUserPageTurn turn(m_run);
     if (!turn.Acquire([&] { return m_quit || m_run.IsStopRequested(); }))
         return ended();
@@ -261,9 +266,12 @@ CSlotResult CSlotSearch::Hit(int page, const std::vector<CSerpLink>& links, int 
                              const CSerpPage* info)
 {
     const CSerpLink& hit = links[static_cast<std::size_t>(index)];
-    m_driver.FindLink(false, true, false, false, false, true, "", "", "", hit.href);
-    if (m_driver.IsValid())
-        m_driver.SetVisible(true);
+    if (m_run.Input().bInteractive)
+    {
+        m_driver.FindLink(false, true, false, false, false, true, "", "", "", hit.href);
+        if (m_driver.IsValid())
+            m_driver.SetVisible(true);
+    }
 
     CSlotResult result = Result(EOutcome::Found);
     result.nPage = page;

@@ -1,12 +1,22 @@
 #include "SearchRun.h"
 
 #include "SerpRules.h"
+#include "TokenSplitter.h"
 
 namespace
 {
 // How often waits look at their abort condition, at the least.
 constexpr std::chrono::milliseconds LOOK_INTERVAL{250};
 } // namespace
+
+std::string CleanDomain(std::string typed)
+{
+    TrimWhiteSpace(typed);
+    const std::string scheme = "http://";
+    for (std::size_t at = typed.find(scheme); at != std::string::npos; at = typed.find(scheme, at))
+        typed.erase(at, scheme.size());
+    return typed;
+}
 
 CSearchRun::CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events)
     : m_input(std::move(input))

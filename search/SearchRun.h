@@ -66,7 +66,14 @@ struct CRunInput
     const CSerpRules* pEngine = nullptr; // null: the default engine
     // How long a slot shows a page that needs the user before it gives up.
     std::chrono::milliseconds userPageTimeout{std::chrono::minutes(5)};
+    // A user is there: hits are shown in their browser window, pages that
+    // need the user are put before them. Off for runs from the command line.
+    bool bInteractive = true;
 };
+
+// The domain as a run searches for it: white space at both ends and every
+// "http://" removed (case-sensitive, as typed).
+std::string CleanDomain(std::string typed);
 
 // Where a run reports to. Called on the worker threads: an implementation
 // hands the values on to its own thread and never blocks for long.

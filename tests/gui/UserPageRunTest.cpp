@@ -267,7 +267,11 @@ protected:
         if (engine == nullptr)
             GTEST_SKIP() << "runs only as a program start of ConsentLastsAcrossProgramStarts";
         m_hostPort = engine;
+        // The parent's cookie store, not one of this test's own.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const std::string parentData = data != nullptr ? data : "";
         DialogTest::SetUp();
+        ::setenv("XDG_DATA_HOME", parentData.c_str(), 1);
         ::setenv("TREVANO_SEARCH_HOST_DE", m_hostPort.c_str(), 1);
         ::setenv("TREVANO_SEARCH_HOST_INTL", m_hostPort.c_str(), 1);
         SetOnlineOverride(true);

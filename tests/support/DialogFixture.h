@@ -39,6 +39,8 @@ protected:
         // A profile of this test's own.
         m_configDir = m_dir + "/config";
         ::setenv("XDG_CONFIG_HOME", m_configDir.c_str(), 1);
+        // The history and the cookies of this test alone.
+        ::setenv("XDG_DATA_HOME", (m_dir + "/data").c_str(), 1);
     }
 
     void TearDown() override
@@ -47,6 +49,7 @@ protected:
         m_dlg = nullptr;
         std::filesystem::remove_all(m_dir);
         ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
         CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
         SetOnlineOverride(std::nullopt);
         LeaveGuiCallShutdown();

@@ -1,0 +1,115 @@
+// The rank history: every finished slot of every run, kept in an SQLite
+// file, so that a user can see the trend of a keyword, compare a run with
+// the last one and export it all.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+// One stored answer.
+struct CHistoryRow
+{
+    std::chrono::system_clock::time_point when; // stored in UTC
+    std::string strDomain;                      // as cleaned for the run
+    std::string strKeyword;
+    bool bGerman = true;
+    int nPageLimit = 0;
+    std::string strOutcome; // "found", "not_found", "no_entry", ... (HistoryOutcomeName)
+    int nPage = 0;          // 0 when not found
+    int nPosition = 0;      // organic position on the page; 0 when unknown
+    int nOverall = 0;       // organic position overall; 0 when unknown
+    std::string strLink;
+};
+
+// "2026-12-16T09:15:00Z"
+std::string HistoryTimeText(std::chrono::system_clock::time_point when);
+// The time of such a text; nothing when it is not one.
+std::optional<std::chrono::system_clock::time_point> ParseHistoryTime(const std::string& text);
+
+class CHistoryStore
+{
+public:
+    // The schema this program writes; older files are brought up to it.
+    static constexpr int SCHEMA_VERSION = 2;
+
+    // $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/).
+    static std::string DefaultPath();
+
+    explicit CHistoryStore(std::string path);
+    ~CHistoryStore();
+    CHistoryStore(const CHistoryStore&) = delete;
+    CHistoryStore& operator=(const CHistoryStore&) = delete;
+
+    // Opens the file, making it and its directory when missing and bringing
+    // an older schema up to date. A file that is not a database, or is
+    // damaged, is moved aside (its name + ".damaged-<UTC time>") and a new
+    // one started; `movedAside` then names where it went. False, with a
+    // reason, when no store can be had (an unwritable directory, a lock held
+    // too long).
+    bool Open(std::string& error, std::string* movedAside = nullptr);
+    bool IsOpen() const { return m_pDb != nullptr; }
+    const std::string& Path() const { return m_strPath; }
+
+    // Stores the rows in one transaction; false, with a reason, when not.
+    bool Add(const std::vector<CHistoryRow>& rows, std::string& error);
+    // The last stored answer for a domain and keyword (newest time).
+    std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword) const;
+    // The domains with stored answers, in alphabetical order.
+    std::vector<std::string> Domains() const;
+    // Every stored answer, or those of one domain, by keyword, then time.
+    std::vector<CHistoryRow> Rows(const std::optional<std::string>& domain = std::nullopt) const;
+    int SchemaVersion() const;
+
+private:
+    bool Prepare(std::string& error);
+    void Close();
+
+    std::string m_strPath;
+    sqlite3* m_pDb = nullptr;
+};
+
+// Stores rows on a thread of its own, so that the GUI never waits for the
+// file. Rows are written in the order given; the destructor writes what is
+// queued (waiting at most `drainTimeout`) before it returns.
+class CHistoryWriter
+{
+public:
+    // `onError` is called on the writer's thread with the reason of every
+    // failed open or write; `onStored` (may be empty) after each stored batch.
+    CHistoryWriter(std::string path, std::function<void(const std::string&)> onError,
+                   std::function<void()> onStored = nullptr);
+    ~CHistoryWriter();
+    CHistoryWriter(const CHistoryWriter&) = delete;
+    CHistoryWriter& operator=(const CHistoryWriter&) = delete;
+
+    void Post(std::vector<CHistoryRow> rows);
+    const std::string& Path() const { return m_strPath; }
+    // Waits until every row posted so far has been handled.
+    bool Drain(std::chrono::milliseconds timeout);
+
+    std::chrono::milliseconds drainTimeout{std::chrono::seconds(10)};
+
+private:
+    void Work();
+
+    std::string m_strPath;
+    std::function<void(const std::string&)> m_onError;
+    std::function<void()> m_onStored;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<CHistoryRow>> m_queue;
+    bool m_bBusy = false;
+    bool m_bStop = false;
+    std::thread m_thread;
+};

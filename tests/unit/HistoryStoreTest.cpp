@@ -1,0 +1,297 @@
+// The rank history file: what goes in comes out, older files are brought up
+// to date, and a locked, unwritable or damaged file never takes a run down.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "RunHistory.h"
+#include "TempDirTest.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+CHistoryRow Row(const std::string& keyword, int page, int position, int overall, int secondsAfter = 0)
+{
+    CHistoryRow row;
+    row.when = *ParseHistoryTime("2026-12-16T09:00:00Z") + std::chrono::seconds(secondsAfter);
+    row.strDomain = "myshop.example";
+    row.strKeyword = keyword;
+    row.bGerman = true;
+    row.nPageLimit = 10;
+    row.strOutcome = page > 0 ? "found" : "not_found";
+    row.nPage = page;
+    row.nPosition = position;
+    row.nOverall = overall;
+    row.strLink = page > 0 ? "http://myshop.example/" + keyword : "";
+    return row;
+}
+
+// Runs SQL on a file with a connection of its own.
+void Sql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+class HistoryStoreTest : public CTempDirTest
+{
+protected:
+    std::string Path() const { return m_dir + "/trevano/history.sqlite"; }
+};
+
+TEST_F(HistoryStoreTest, RowsComeBackAsTheyWentIn)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.SchemaVersion(), CHistoryStore::SCHEMA_VERSION);
+    CHistoryRow umlaut = Row("Brötchen; \"frisch\"", 2, 3, 13, 60);
+    umlaut.strDomain = "bäcker.example";
+    umlaut.bGerman = false;
+    ASSERT_TRUE(store.Add({Row("shoes", 1, 4, 4), Row("shoes", 0, 0, 0, 120), umlaut}, error)) << error;
+
+    const std::vector<CHistoryRow> rows = store.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].strDomain, "bäcker.example");
+    EXPECT_EQ(rows[0].strKeyword, "Brötchen; \"frisch\"");
+    EXPECT_FALSE(rows[0].bGerman);
+    EXPECT_EQ(HistoryTimeText(rows[0].when), "2026-12-16T09:01:00Z");
+    EXPECT_EQ(rows[1].nPage, 1);
+    EXPECT_EQ(rows[1].nPosition, 4);
+    EXPECT_EQ(rows[1].nOverall, 4);
+    EXPECT_EQ(rows[1].strLink, "http://myshop.example/shoes");
+    EXPECT_EQ(rows[1].nPageLimit, 10);
+    EXPECT_EQ(store.Domains(), (std::vector<std::string>{"bäcker.example", "myshop.example"}));
+    EXPECT_EQ(store.Rows(std::string("myshop.example")).size(), 2u);
+
+    const std::optional<CHistoryRow> last = store.Last("myshop.example", "shoes");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->strOutcome, "not_found") << "the newest answer";
+    EXPECT_FALSE(store.Last("myshop.example", "boots").has_value());
+}
+
+TEST_F(HistoryStoreTest, AFileOfTheFirstSchemaIsBroughtUpToDate)
+{
+    std::filesystem::create_directories(m_dir + "/trevano");
+    Sql(Path(), "CREATE TABLE results (id INTEGER PRIMARY KEY, time TEXT NOT NULL, domain TEXT NOT NULL,"
+                " keyword TEXT NOT NULL, outcome TEXT NOT NULL, page INTEGER NOT NULL DEFAULT 0,"
+                " position INTEGER NOT NULL DEFAULT 0, link TEXT NOT NULL DEFAULT '');"
+                "CREATE INDEX results_by_search ON results (domain, keyword, time);"
+                "INSERT INTO results (time, domain, keyword, outcome, page, position, link)"
+                " VALUES ('2026-01-02T03:04:05Z', 'myshop.example', 'shoes', 'found', 2, 5, 'http://myshop.example/');"
+                "PRAGMA user_version=1;");
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.SchemaVersion(), 2);
+    const std::optional<CHistoryRow> old = store.Last("myshop.example", "shoes");
+    ASSERT_TRUE(old.has_value()) << "the old answers are kept";
+    EXPECT_EQ(old->nPage, 2);
+    EXPECT_EQ(old->nPosition, 5);
+    EXPECT_EQ(old->nOverall, 0) << "unknown in the old file";
+    EXPECT_TRUE(old->bGerman);
+    ASSERT_TRUE(store.Add({Row("shoes", 1, 1, 1, 3600 * 24 * 400)}, error)) << error;
+    EXPECT_EQ(store.Rows().size(), 2u);
+}
+
+TEST_F(HistoryStoreTest, AFileOfANewerProgramIsLeftAlone)
+{
+    std::filesystem::create_directories(m_dir + "/trevano");
+    Sql(Path(), "CREATE TABLE future (x);PRAGMA user_version=9;");
+    CHistoryStore store(Path());
+    std::string error;
+    EXPECT_FALSE(store.Open(error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(Path())) << "not overwritten";
+}
+
+TEST_F(HistoryStoreTest, ADamagedFileIsKeptAsideAndANewOneStarted)
+{
+    std::filesystem::create_directories(m_dir + "/trevano");
+    const std::string garbage(4096, 'x');
+    std::ofstream(Path(), std::ios::binary) << garbage;
+    CHistoryStore store(Path());
+    std::string error, aside;
+    ASSERT_TRUE(store.Open(error, &aside)) << error;
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.rfind(Path() + ".damaged-", 0), 0u) << aside;
+    std::ifstream kept(aside, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, garbage) << "the damaged file is kept as it was";
+    EXPECT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
+}
+
+TEST_F(HistoryStoreTest, ADirectoryThatCannotBeMadeGivesAReason)
+{
+    // A file where the directory should be: no user, root included, can
+    // make the store there.
+    std::ofstream(m_dir + "/trevano") << "a file";
+    CHistoryStore store(Path());
+    std::string error;
+    EXPECT_FALSE(store.Open(error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(store.IsOpen());
+}
+
+TEST_F(HistoryStoreTest, AReadOnlyDirectoryGivesAReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    std::filesystem::create_directories(m_dir + "/trevano");
+    std::filesystem::permissions(m_dir + "/trevano", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    CHistoryStore store(Path());
+    std::string error;
+    EXPECT_FALSE(store.Open(error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::permissions(m_dir + "/trevano", std::filesystem::perms::owner_all);
+}
+
+TEST_F(HistoryStoreTest, ALockHeldTooLongFailsTheWriteWhichWorksOnceItIsGone)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.Add({Row("shoes", 1, 4, 4)}, error));
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
+    EXPECT_EQ(store.Rows().size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, TwoProgramsWritingAtOnceLoseNothing)
+{
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& keyword) {
+        CHistoryStore store(Path());
+        std::string error;
+        if (!store.Open(error))
+        {
+            ++failures;
+            return;
+        }
+        for (int n = 0; n < 40; ++n)
+            if (!store.Add({Row(keyword, 1, 1, 1, n)}, error))
+                ++failures;
+    };
+    std::thread first(writer, "first"), second(writer, "second");
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0);
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.Rows().size(), 80u);
+}
+
+TEST_F(HistoryStoreTest, TheWriterStoresOffTheCallersThreadAndReportsFailures)
+{
+    std::vector<std::string> errors;
+    std::mutex mutex;
+    {
+        CHistoryWriter writer(Path(), [&](const std::string& error) {
+            std::lock_guard<std::mutex> lock(mutex);
+            errors.push_back(error);
+        });
+        writer.Post({Row("shoes", 1, 4, 4), Row("boots", 0, 0, 0)});
+        writer.Post({Row("hats", 5, 5, 45)});
+        ASSERT_TRUE(writer.Drain(30s));
+    }
+    EXPECT_TRUE(errors.empty());
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.Rows().size(), 3u);
+
+    std::ofstream(m_dir + "/blocked") << "a file";
+    CHistoryWriter failing(m_dir + "/blocked/trevano/history.sqlite", [&](const std::string& reason) {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.push_back(reason);
+    });
+    failing.Post({Row("shoes", 1, 4, 4)});
+    ASSERT_TRUE(failing.Drain(30s));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(HistoryTimeTest, UtcTextBothWays)
+{
+    const auto when = ParseHistoryTime("2026-02-28T23:59:58Z");
+    ASSERT_TRUE(when.has_value());
+    EXPECT_EQ(HistoryTimeText(*when + std::chrono::seconds(2)), "2026-03-01T00:00:00Z");
+    for (const char* bad : {"", "2026-02-28", "2026-02-28T23:59:58", "2026-02-28T23:59:58Zx", "yesterday"})
+        EXPECT_FALSE(ParseHistoryTime(bad).has_value()) << bad;
+}
+
+TEST(HistoryOutcomeTest, EveryOutcomeHasAStoredNameAndBack)
+{
+    for (EOutcome outcome : {EOutcome::Found, EOutcome::NotFound, EOutcome::NoEntry, EOutcome::UserAbsent,
+                             EOutcome::Stopped, EOutcome::Offline, EOutcome::LoadFailed, EOutcome::Failed})
+        EXPECT_EQ(HistoryOutcome(HistoryOutcomeName(outcome)), outcome);
+    EXPECT_FALSE(HistoryOutcome("maybe").has_value());
+}
+
+struct CsvCase
+{
+    const char* name;
+    std::string text;
+    char separator;
+    std::string field;
+};
+
+std::ostream& operator<<(std::ostream& os, const CsvCase& c)
+{
+    return os << c.name;
+}
+
+const CsvCase CSV_CASES[] = {
+    {"Plain", "red shoes", ',', "red shoes"},
+    {"CommaQuoted", "shoes, red", ',', "\"shoes, red\""},
+    {"SemicolonPlainWithComma", "shoes; red", ',', "shoes; red"},
+    {"SemicolonQuotedWithSemicolon", "shoes; red", ';', "\"shoes; red\""},
+    {"QuotesDoubled", "the \"best\" shoes", ',', "\"the \"\"best\"\" shoes\""},
+    {"LineBreak", "line\nbreak", ',', "\"line\nbreak\""},
+    {"CarriageReturn", "a\rb", ',', "\"a\rb\""},
+    {"UmlautsAsUtf8", "Bäckerstraße", ';', "Bäckerstraße"},
+    {"BlankAtTheEnd", "shoes ", ',', "\"shoes \""},
+    {"Empty", "", ',', ""},
+};
+
+class CsvFieldTest : public ::testing::TestWithParam<CsvCase>
+{
+};
+
+TEST_P(CsvFieldTest, QuotedAsRfc4180Says)
+{
+    EXPECT_EQ(CsvField(GetParam().text, GetParam().separator), GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CsvFieldTest, ::testing::ValuesIn(CSV_CASES),
+                         [](const ::testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
+
+TEST(HistoryCsvTest, HeaderAndOneLinePerRow)
+{
+    CHistoryRow found = Row("red, shoes", 3, 7, 27);
+    const std::string csv = HistoryCsv({found, Row("socks", 0, 0, 0)}, ';');
+    EXPECT_EQ(csv, "time;domain;keyword;language;page_limit;outcome;page;position;overall;link\r\n"
+                   "2026-12-16T09:00:00Z;myshop.example;red, shoes;de;10;found;3;7;27;http://myshop.example/red, shoes\r\n"
+                   "2026-12-16T09:00:00Z;myshop.example;socks;de;10;not_found;;;;\r\n");
+}
+} // namespace
