@@ -149,3 +149,81 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureTooltipTest, ::testing::ValuesIn(FAILU
 INSTANTIATE_TEST_SUITE_P(Tooltips, ResultTooltipTest, ::testing::ValuesIn(TOOLTIP_CASES),
                          [](const ::testing::TestParamInfo<TooltipCase>& info) { return info.param.name; });
 } // namespace
+
+namespace
+{
+struct ChangeCase
+{
+    const char* name;
+    EOutcome now;
+    int page, position, overall;
+    const char* before; // stored outcome
+    int beforePage, beforePosition, beforeOverall;
+    const char* german;
+    const char* english;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChangeCase& c)
+{
+    return os << c.name;
+}
+
+const ChangeCase CHANGE_CASES[] = {
+    {"Climbed", EOutcome::Found, 2, 4, 14, "found", 3, 1, 21, " (vorher Seite 3, Position 1: +7 Plätze)",
+     " (before: page 3, position 1: +7 places)"},
+    {"FellByOne", EOutcome::Found, 1, 5, 5, "found", 1, 4, 4, " (vorher Seite 1, Position 4: -1 Platz)",
+     " (before: page 1, position 4: -1 place)"},
+    {"Unchanged", EOutcome::Found, 5, 5, 45, "found", 5, 5, 45, " (vorher Seite 5, Position 5: unverändert)",
+     " (before: page 5, position 5: unchanged)"},
+    {"BeforeWithoutPosition", EOutcome::Found, 2, 4, 14, "found", 3, 0, 0, " (vorher Seite 3)", " (before: page 3)"},
+    {"NewlyFound", EOutcome::Found, 2, 4, 14, "not_found", 0, 0, 0, " (vorher nicht gefunden)",
+     " (before: not found)"},
+    {"Lost", EOutcome::NotFound, 0, 0, 0, "found", 3, 1, 21, "Vorher Seite 3, Position 1.",
+     "Before: page 3, position 1."},
+    {"StillNotFound", EOutcome::NotFound, 0, 0, 0, "not_found", 0, 0, 0, "", ""},
+    {"BeforeTheLoadFailed", EOutcome::Found, 1, 1, 1, "load_failed", 0, 0, 0, "", ""},
+    {"StoppedSaysNothing", EOutcome::Stopped, 0, 0, 0, "found", 3, 1, 21, "", ""},
+};
+
+class ChangeTextTest : public ::testing::TestWithParam<ChangeCase>
+{
+};
+
+TEST_P(ChangeTextTest, AgainstTheLastStoredAnswer)
+{
+    const ChangeCase& c = GetParam();
+    CSlotResult result;
+    result.eOutcome = c.now;
+    result.nPage = c.page;
+    result.nPosition = c.position;
+    result.nOverall = c.overall;
+    CHistoryRow before;
+    before.strOutcome = c.before;
+    before.nPage = c.beforePage;
+    before.nPosition = c.beforePosition;
+    before.nOverall = c.beforeOverall;
+    EXPECT_EQ(ChangeText(result, before, true), c.german);
+    EXPECT_EQ(ChangeText(result, before, false), c.english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeTextTest, ::testing::ValuesIn(CHANGE_CASES),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+TEST(ChangeTextTest, FollowsTheTooltipOnlyWhenThereIsAnAnswerBefore)
+{
+    CSlotResult result;
+    result.eOutcome = EOutcome::Found;
+    result.nPage = 1;
+    result.nPosition = 4;
+    result.nOverall = 4;
+    result.strLink = "http://myshop.example/shoes";
+    CHistoryRow before;
+    before.strOutcome = "found";
+    before.nPage = 1;
+    before.nPosition = 6;
+    before.nOverall = 6;
+    EXPECT_EQ(ResultTooltip(result, std::nullopt, false), "Position 4 on page 1, result 4: http://myshop.example/shoes");
+    EXPECT_EQ(ResultTooltip(result, before, false),
+              "Position 4 on page 1, result 4: http://myshop.example/shoes (before: page 1, position 6: +2 places)");
+}
+} // namespace
