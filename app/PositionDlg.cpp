@@ -23,6 +23,7 @@
 #include "BannerStatic.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
+#include "HistoryDlg.h"
 #include "HyperlinkButton.h"
 #include "MessageBox.h"
 #include "Online.h"
@@ -95,6 +96,8 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyLanguage(); }, IDC_ENGLISH);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDC_START);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHistory(); }, IDC_HISTORY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHistory(); }, IDM_HISTORY);
 }
 
 CPositionDlg::~CPositionDlg()
@@ -134,6 +137,9 @@ void CPositionDlg::CreateControls()
     start->SetDefault();
     const wxRect rcClose = DialogUnitsToPixels(239, 281, 50, 14);
     new wxButton(this, IDC_CLOSE, "Beenden", rcClose.GetPosition(), rcClose.GetSize());
+    // Below the buttons' frame at its right end: the frame has no room left.
+    const wxRect rcHistory = DialogUnitsToPixels(440, 335, 55, 14);
+    new wxButton(this, IDC_HISTORY, "Verlauf...", rcHistory.GetPosition(), rcHistory.GetSize());
 
     // Labels and result fields.
     staticText(IDC_LABEL_DOMAIN, DialogUnitsToPixels(92, 74, 69, 8), "Domainname:");
@@ -222,6 +228,7 @@ void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
         return;
     wxMenu menu;
     menu.Append(IDM_ABOUTBOX, text);
+    menu.Append(IDM_HISTORY, IsGerman() ? "&Verlauf..." : "&History...");
     PopupMenu(&menu);
 }
 
@@ -263,6 +270,15 @@ void CPositionDlg::OnPaint(wxPaintEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CPositionDlg::OnHistory()
+{
+    // What this program start has found so far is in the file first.
+    DrainHistory(std::chrono::seconds(5));
+    const std::string domain = m_strDomain.empty() ? CleanDomain(m_editDomain->GetValue().utf8_string()) : m_strDomain;
+    CHistoryDlg history(this, m_pHistory ? m_pHistory->Path() : CHistoryStore::DefaultPath(), domain, IsGerman());
+    history.ShowModal();
 }
 
 void CPositionDlg::OnCancel()

@@ -70,6 +70,8 @@ public:
     // Waits until the answers handed to the history are stored (for the
     // history window, and for tests).
     bool DrainHistory(std::chrono::milliseconds timeout);
+    // Opens the history window on the domain of the box.
+    void OnHistory();
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }

@@ -16,6 +16,7 @@ enum : int
     IDC_DESCRIPTION = 1041,
     IDC_LABEL_HOMEPAGE = 1042,
     IDC_BANNER = 1043,
+    IDC_HISTORY = 1050, // opens the history window
     IDC_KEYWORD_LABEL_FIRST = 2007, // 2007..2016
     IDC_RESULT_FIRST = 3014,        // 3014..3023
     IDC_KEYWORD_FIRST = 4002,       // 4002..4011
@@ -25,6 +26,8 @@ enum : int
 // The About entry of the dialog's menu; ids 16..31 all mean it.
 constexpr int IDM_ABOUTBOX = 0x0010;
 constexpr int IDS_ABOUTBOX = 101;
+// The history window's entry beside the About entry.
+constexpr int IDM_HISTORY = 0x0020;
 
 constexpr const char* DIALOG_TITLE = "Trevano Version 1";
 constexpr const char* ABOUT_TITLE = "Info über Trevano";

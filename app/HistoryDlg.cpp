@@ -1,0 +1,158 @@
+#include "HistoryDlg.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "MessageBox.h"
+#include "RunHistory.h"
+
+namespace
+{
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// The local date and time of a stored answer.
+std::string LocalTime(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    return text;
+}
+
+std::string Number(int value)
+{
+    return value > 0 ? std::to_string(value) : std::string("–");
+}
+} // namespace
+
+std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
+{
+    std::vector<CRankSeries> series;
+    for (const CHistoryRow& row : rows)
+    {
+        // Answers that say nothing of the place (stopped, failed) are left out.
+        const bool found = row.strOutcome == "found";
+        if (!found && row.strOutcome != "not_found")
+            continue;
+        if (series.empty() || series.back().strKeyword != row.strKeyword)
+            series.push_back(CRankSeries{row.strKeyword, {}});
+        std::optional<int> overall;
+        if (found)
+            overall = row.nOverall > 0 ? row.nOverall : (row.nPage - 1) * 10 + std::max(row.nPosition, 1);
+        series.back().points.push_back(CRankSeries::CPoint{row.when, overall});
+    }
+    return series;
+}
+
+CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german)
+    : wxDialog(parent, wxID_ANY, german ? "Verlauf" : "History", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    , m_strPath(historyPath)
+    , m_bGerman(german)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "Domain:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_comboDomain = new wxChoice(this, wxID_ANY);
+    row->Add(m_comboDomain, 1);
+    top->Add(row, 0, wxEXPAND | wxALL, 10);
+
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(620, 180)),
+                            wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list->AppendColumn(german ? "Stichwort" : "Keyword", wxLIST_FORMAT_LEFT, FromDIP(160));
+    m_list->AppendColumn(german ? "Datum" : "Date", wxLIST_FORMAT_LEFT, FromDIP(130));
+    m_list->AppendColumn(german ? "Seite" : "Page", wxLIST_FORMAT_RIGHT, FromDIP(60));
+    m_list->AppendColumn("Position", wxLIST_FORMAT_RIGHT, FromDIP(70));
+    m_list->AppendColumn(german ? "Platz gesamt" : "Overall", wxLIST_FORMAT_RIGHT, FromDIP(90));
+    m_list->AppendColumn(german ? "Ergebnis" : "Outcome", wxLIST_FORMAT_LEFT, FromDIP(100));
+    top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(620, 300)));
+    top->Add(m_chart, 2, wxEXPAND | wxALL, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* exportButton = new wxButton(this, wxID_SAVE, german ? "CSV exportieren..." : "Export CSV...");
+    buttons->Add(exportButton, 0, wxRIGHT, 8);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_CLOSE, german ? "Schließen" : "Close"));
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_CLOSE);
+
+    CHistoryStore store(m_strPath);
+    std::string error;
+    if (store.Open(error))
+        m_domains = store.Domains();
+    for (const std::string& name : m_domains)
+        m_comboDomain->Append(U8(name));
+    const auto chosen = std::find(m_domains.begin(), m_domains.end(), domain);
+    if (!m_domains.empty())
+    {
+        const int index = chosen != m_domains.end() ? static_cast<int>(chosen - m_domains.begin()) : 0;
+        m_comboDomain->SetSelection(index);
+        ShowDomain(m_domains[static_cast<std::size_t>(index)]);
+    }
+    exportButton->Enable(!m_domains.empty());
+
+    m_comboDomain->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int index = m_comboDomain->GetSelection();
+        if (index != wxNOT_FOUND)
+            ShowDomain(m_domains[static_cast<std::size_t>(index)]);
+    });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, wxID_SAVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
+    CentreOnParent();
+}
+
+void CHistoryDlg::ShowDomain(const std::string& domain)
+{
+    CHistoryStore store(m_strPath);
+    std::string error;
+    m_rows = store.Open(error) ? store.Rows(domain) : std::vector<CHistoryRow>{};
+    m_list->DeleteAllItems();
+    for (const CHistoryRow& row : m_rows)
+    {
+        const long item = m_list->InsertItem(m_list->GetItemCount(), U8(row.strKeyword));
+        m_list->SetItem(item, 1, U8(LocalTime(row.when)));
+        m_list->SetItem(item, 2, U8(Number(row.nPage)));
+        m_list->SetItem(item, 3, U8(Number(row.nPosition)));
+        m_list->SetItem(item, 4, U8(Number(row.nOverall)));
+        m_list->SetItem(item, 5, U8(row.strOutcome));
+    }
+    m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
+}
+
+bool CHistoryDlg::ExportCsv(const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << HistoryCsv(m_rows, m_bGerman ? ';' : ',');
+    if (file.flush())
+        return true;
+    ShowMessageBox(this,
+                   (m_bGerman ? "Die Datei konnte nicht geschrieben werden:\n\n" : "The file could not be written:\n\n") +
+                       path,
+                   "Trevano", wxOK | wxICON_ERROR);
+    return false;
+}
+
+void CHistoryDlg::OnExport()
+{
+    wxFileDialog dialog(this, m_bGerman ? "CSV exportieren" : "Export CSV", wxString(), "trevano.csv",
+                        m_bGerman ? "CSV-Dateien (*.csv)|*.csv" : "CSV files (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK)
+        ExportCsv(dialog.GetPath().utf8_string());
+}

@@ -1,0 +1,170 @@
+#include "RankChart.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include <wx/dcbuffer.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+
+namespace
+{
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// Pixels around the plot for the axis texts and the legend.
+constexpr double LEFT = 52, RIGHT = 16, TOP = 16, BOTTOM = 40, LEGEND_ROW = 18;
+constexpr double MARK = 4; // marker radius
+constexpr double NOT_FOUND_GAP = 14;
+
+std::string DayText(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m. %H:%M", &local);
+    return text;
+}
+} // namespace
+
+wxColour RankSeriesColour(std::size_t n)
+{
+    static const wxColour COLOURS[] = {wxColour(0, 114, 178),  wxColour(213, 94, 0),  wxColour(0, 158, 115),
+                                       wxColour(204, 121, 167), wxColour(86, 180, 233), wxColour(230, 159, 0),
+                                       wxColour(0, 0, 0),      wxColour(120, 60, 160), wxColour(160, 120, 40),
+                                       wxColour(90, 90, 90)};
+    return COLOURS[n % (sizeof COLOURS / sizeof COLOURS[0])];
+}
+
+void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<CRankSeries>& series, bool german)
+{
+    gc.SetBrush(*wxWHITE_BRUSH);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+
+    // The legend takes a row per keyword under the plot.
+    const double legend = LEGEND_ROW * static_cast<double>(series.size());
+    const double left = rect.x + LEFT, top = rect.y + TOP;
+    const double width = std::max(rect.width - LEFT - RIGHT, 10.0);
+    const double height = std::max(rect.height - TOP - BOTTOM - legend, 10.0);
+    const double bottom = top + height;
+
+    // Scales: positions 1..worst (at least 10, in steps of ten), time from
+    // the first check to the last.
+    int worst = 10;
+    std::optional<std::chrono::system_clock::time_point> first, last;
+    for (const CRankSeries& line : series)
+        for (const CRankSeries::CPoint& point : line.points)
+        {
+            if (point.overall)
+                worst = std::max(worst, *point.overall);
+            first = first ? std::min(*first, point.when) : point.when;
+            last = last ? std::max(*last, point.when) : point.when;
+        }
+    worst = (worst + 9) / 10 * 10;
+    // The worst place stands a little above the bottom edge, where the
+    // searches that found nothing are marked.
+    auto y = [&](int overall) { return top + (overall - 1) * (height - NOT_FOUND_GAP) / std::max(worst - 1, 1); };
+    auto x = [&](std::chrono::system_clock::time_point when) {
+        if (!first || *last == *first)
+            return left + width / 2;
+        const double span = std::chrono::duration<double>(*last - *first).count();
+        return left + std::chrono::duration<double>(when - *first).count() / span * width;
+    };
+
+    // Axes with the positions, 1 at the top.
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    gc.SetFont(font, *wxBLACK);
+    gc.SetPen(wxPen(wxColour(200, 200, 200)));
+    for (int tick = 0; tick <= worst; tick += std::max(worst / 5, 1))
+    {
+        const int value = std::max(tick, 1);
+        gc.StrokeLine(left, y(value), left + width, y(value));
+        const std::string text = std::to_string(value);
+        double tw = 0, th = 0;
+        gc.GetTextExtent(U8(text), &tw, &th);
+        gc.DrawText(U8(text), left - tw - 6, y(value) - th / 2);
+    }
+    gc.SetPen(wxPen(*wxBLACK));
+    gc.StrokeLine(left, top, left, bottom);
+    gc.StrokeLine(left, bottom, left + width, bottom);
+    const std::string yTitle = german ? "Platz" : "Place";
+    gc.DrawText(U8(yTitle), rect.x + 4, top - TOP + 1);
+    if (first)
+    {
+        double tw = 0, th = 0;
+        const std::string from = DayText(*first), to = DayText(*last);
+        gc.DrawText(U8(from), left, bottom + 4);
+        if (*last != *first)
+        {
+            gc.GetTextExtent(U8(to), &tw, &th);
+            gc.DrawText(U8(to), left + width - tw, bottom + 4);
+        }
+    }
+
+    for (std::size_t n = 0; n < series.size(); ++n)
+    {
+        const wxColour colour = RankSeriesColour(n);
+        gc.SetPen(wxPen(colour, 2));
+        gc.SetBrush(wxBrush(colour));
+        // Lines join neighbouring checks that found the domain.
+        const auto& points = series[n].points;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (points[i - 1].overall && points[i].overall)
+                gc.StrokeLine(x(points[i - 1].when), y(*points[i - 1].overall), x(points[i].when),
+                              y(*points[i].overall));
+        for (const CRankSeries::CPoint& point : points)
+        {
+            const double px = x(point.when);
+            if (point.overall)
+            {
+                gc.DrawEllipse(px - MARK, y(*point.overall) - MARK, 2 * MARK, 2 * MARK);
+            }
+            else
+            {
+                gc.StrokeLine(px - MARK, bottom - MARK, px + MARK, bottom + MARK);
+                gc.StrokeLine(px - MARK, bottom + MARK, px + MARK, bottom - MARK);
+            }
+        }
+        // Legend: a swatch and the keyword.
+        const double ly = bottom + BOTTOM - 12 + LEGEND_ROW * static_cast<double>(n);
+        gc.DrawRectangle(left, ly + 3, 14, 8);
+        gc.SetFont(font, *wxBLACK);
+        gc.DrawText(U8(series[n].strKeyword), left + 20, ly);
+    }
+    if (!series.empty())
+    {
+        gc.SetFont(font, wxColour(90, 90, 90));
+        const std::string note = german ? "× = nicht gefunden" : "× = not found";
+        double tw = 0, th = 0;
+        gc.GetTextExtent(U8(note), &tw, &th);
+        gc.DrawText(U8(note), left + width - tw, bottom + BOTTOM - 12);
+    }
+}
+
+CRankChart::CRankChart(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_SIMPLE)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CRankChart::OnPaint, this);
+}
+
+void CRankChart::SetSeries(std::vector<CRankSeries> series, bool german)
+{
+    m_series = std::move(series);
+    m_bGerman = german;
+    Refresh();
+}
+
+void CRankChart::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc)
+        DrawRankChart(*gc, wxRect(GetClientSize()), m_series, m_bGerman);
+}

@@ -1,0 +1,47 @@
+// A line chart of overall positions over time, one line per keyword: the
+// best place (1) at the top, a search that did not find the domain as a
+// cross on the bottom edge and a gap in its line.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
+class wxGraphicsContext;
+
+struct CRankSeries
+{
+    struct CPoint
+    {
+        std::chrono::system_clock::time_point when;
+        std::optional<int> overall; // none: not found
+    };
+    std::string strKeyword;
+    std::vector<CPoint> points; // in time order
+};
+
+// The colour of series n, told apart on screen and in print.
+wxColour RankSeriesColour(std::size_t n);
+
+// Draws the chart into the rectangle, with axis texts in German or English.
+void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<CRankSeries>& series, bool german);
+
+// The chart as a control: repaints itself when its data changes.
+class CRankChart : public wxWindow
+{
+public:
+    CRankChart(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize);
+    void SetSeries(std::vector<CRankSeries> series, bool german);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    std::vector<CRankSeries> m_series;
+    bool m_bGerman = true;
+};

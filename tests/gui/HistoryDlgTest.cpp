@@ -1,0 +1,183 @@
+// The history window and its chart, on a history file made by the test.
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/listctrl.h>
+
+#include "DialogFixture.h"
+#include "HistoryDlg.h"
+#include "ModalAnswerer.h"
+#include "RankChart.h"
+#include "Resources.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
+const Clock::time_point T0 = *ParseHistoryTime("2026-12-01T08:00:00Z");
+
+CHistoryRow Stored(const std::string& domain, const std::string& keyword, int daysAfter, int page, int position)
+{
+    CHistoryRow row;
+    row.when = T0 + std::chrono::hours(24 * daysAfter);
+    row.strDomain = domain;
+    row.strKeyword = keyword;
+    row.nPageLimit = 10;
+    row.strOutcome = page > 0 ? "found" : "not_found";
+    row.nPage = page;
+    row.nPosition = position;
+    row.nOverall = page > 0 ? (page - 1) * 10 + position : 0;
+    return row;
+}
+
+// The rows of the pixels of a colour in a band of columns, above `belowY`.
+std::vector<int> RowsOfColour(const wxImage& image, int fromX, int toX, const wxColour& colour, int belowY)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < std::min(belowY, image.GetHeight()); ++y)
+        for (int x = std::max(fromX, 0); x <= std::min(toX, image.GetWidth() - 1); ++x)
+            if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+                image.GetBlue(x, y) == colour.Blue())
+            {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+wxImage Render(const std::vector<CRankSeries>& series, int width, int height)
+{
+    wxBitmap bitmap(width, height, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+        gc->SetAntialiasMode(wxANTIALIAS_NONE);
+        DrawRankChart(*gc, wxRect(0, 0, width, height), series, true);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST(RankChartTest, PlaceOneIsAtTheTopAndNotFoundOnTheBottomEdge)
+{
+    // First check place 1, then place 30, then not found; a second keyword
+    // stays at place 10.
+    const std::vector<CRankSeries> series = {
+        {"shoes", {{T0, 1}, {T0 + 24h, 30}, {T0 + 48h, std::nullopt}}},
+        {"boots", {{T0, 10}, {T0 + 48h, 10}}},
+    };
+    const int width = 400, height = 340;
+    // The legend's rows (one per keyword) lie under the plot and its dates.
+    const int plotEnd = height - 40 - 2 * 18 + 6;
+    const wxImage image = Render(series, width, height);
+    const wxColour shoes = RankSeriesColour(0);
+    // The plot spans the width but for its margins: the first check at its
+    // left edge, the last at its right edge, the middle one halfway.
+    const std::vector<int> first = RowsOfColour(image, 46, 58, shoes, plotEnd);
+    const std::vector<int> middle = RowsOfColour(image, 52 + (width - 52 - 16) / 2 - 3, 52 + (width - 52 - 16) / 2 + 3, shoes, plotEnd);
+    ASSERT_FALSE(first.empty()) << "no mark of the first check";
+    ASSERT_FALSE(middle.empty()) << "no mark of the second check";
+    EXPECT_LT(first.front(), 30) << "place 1 is drawn at the top";
+    EXPECT_GT(middle.back(), first.back() + 100) << "place 30 is drawn far below place 1";
+    // The not-found check: a cross on the bottom edge of the plot, and no
+    // line leads down to it from place 30.
+    const std::vector<int> last = RowsOfColour(image, width - 16 - 5, width - 16 + 5, shoes, plotEnd);
+    ASSERT_FALSE(last.empty()) << "no mark of the not-found check";
+    EXPECT_GT(last.front(), middle.back()) << "not found lies below every place";
+    const std::vector<int> between = RowsOfColour(image, 52 + (width - 52 - 16) * 3 / 4 - 1,
+                                                  52 + (width - 52 - 16) * 3 / 4 + 1, shoes, plotEnd);
+    EXPECT_TRUE(between.empty()) << "a gap, not a line, towards a search that found nothing";
+    // The other keyword has a colour and a line of its own.
+    EXPECT_FALSE(RowsOfColour(image, 150, 250, RankSeriesColour(1), plotEnd).empty());
+}
+
+TEST(RankChartTest, SeriesFromStoredRowsLeaveOutAnswersWithoutAPlace)
+{
+    CHistoryRow stopped = Stored("myshop.example", "boots", 2, 0, 0);
+    stopped.strOutcome = "stopped";
+    const std::vector<CRankSeries> series = RankSeriesOf({Stored("myshop.example", "boots", 0, 2, 3), stopped,
+                                                          Stored("myshop.example", "boots", 3, 0, 0),
+                                                          Stored("myshop.example", "shoes", 0, 1, 4)});
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0].strKeyword, "boots");
+    ASSERT_EQ(series[0].points.size(), 2u);
+    EXPECT_EQ(series[0].points[0].overall, 13);
+    EXPECT_FALSE(series[0].points[1].overall.has_value());
+    EXPECT_EQ(series[1].points[0].overall, 4);
+}
+
+class HistoryDlgTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_path = m_dir + "/data/trevano/history.sqlite";
+        CHistoryStore store(m_path);
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.Add({Stored("myshop.example", "red shoes", 0, 3, 7), Stored("myshop.example", "red shoes", 1, 2, 1),
+                               Stored("myshop.example", "boots", 0, 0, 0), Stored("bäcker.example", "brot", 0, 2, 3)},
+                              error))
+            << error;
+    }
+    std::string m_path;
+};
+
+TEST_F(HistoryDlgTest, ShowsTheChosenDomainAsTableAndChartAndExportsIt)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+    ASSERT_EQ(history.m_comboDomain->GetCount(), 2u);
+    EXPECT_EQ(history.m_comboDomain->GetStringSelection().utf8_string(), "myshop.example");
+    ASSERT_EQ(history.m_list->GetItemCount(), 3);
+    EXPECT_EQ(history.m_list->GetItemText(0, 0).utf8_string(), "boots");
+    EXPECT_EQ(history.m_list->GetItemText(2, 2).utf8_string(), "2") << "page of the newest red shoes answer";
+    EXPECT_EQ(history.m_list->GetItemText(2, 4).utf8_string(), "11");
+
+    const std::string csv = m_dir + "/export.csv";
+    ASSERT_TRUE(history.ExportCsv(csv));
+    std::ifstream file(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("time;domain;keyword;", 0), 0u) << "German: ';' for its spreadsheets";
+    EXPECT_NE(text.find(";myshop.example;red shoes;de;10;found;2;1;11;\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bäcker"), std::string::npos) << "only the shown domain";
+
+    history.m_comboDomain->SetSelection(0);
+    wxCommandEvent choose(wxEVT_CHOICE, history.m_comboDomain->GetId());
+    choose.SetEventObject(history.m_comboDomain);
+    history.m_comboDomain->ProcessWindowEvent(choose);
+    ASSERT_EQ(history.m_list->GetItemCount(), 1);
+    EXPECT_EQ(history.m_list->GetItemText(0, 0).utf8_string(), "brot");
+}
+
+TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
+{
+    std::vector<std::string> seen;
+    CModalAnswerer answerer([&](wxDialog* dialog) {
+        if (auto* history = dynamic_cast<CHistoryDlg*>(dialog))
+        {
+            seen.push_back(history->GetTitle().utf8_string() + ": " +
+                           history->m_comboDomain->GetStringSelection().utf8_string());
+            return static_cast<int>(wxID_CLOSE);
+        }
+        return CModalAnswerer::AnswerBoxesWithOk(dialog);
+    });
+    Open();
+    m_dlg->m_editDomain->ChangeValue("  http://bäcker.example ");
+    wxCommandEvent click(wxEVT_BUTTON, IDC_HISTORY);
+    m_dlg->FindWindow(IDC_HISTORY)->ProcessWindowEvent(click);
+    m_dlg->m_chkEnglish->SetValue(true);
+    m_dlg->ApplyLanguage();
+    wxCommandEvent menu(wxEVT_MENU, IDM_HISTORY);
+    m_dlg->ProcessWindowEvent(menu);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Verlauf: bäcker.example", "History: bäcker.example"}));
+}
+} // namespace
