@@ -11,6 +11,15 @@
 
 namespace
 {
+// libjpeg's own working memory, above all the coefficients a progressive or
+// multi-scan image keeps for the whole picture (2 bytes a sample): past it
+// libjpeg stops with an error instead of taking more. With the block cap no
+// file takes much more than 400 MiB.
+constexpr long JPEG_MEMORY_MAX = 128L << 20;
+// Scans read before the image is given up. Every scan is one more pass over
+// the whole picture; the files of real programs have about ten.
+constexpr int JPEG_SCANS_MAX = 100;
+
 // libjpeg's error manager with the place to jump back to on a fatal error.
 struct CJpegError
 {
@@ -24,9 +33,29 @@ extern "C" void OnJpegFatal(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<CJpegError*>(cinfo->err)->jump, 1);
 }
 
+// Called by libjpeg at every row of every scan it reads.
+extern "C" void OnJpegProgress(j_common_ptr cinfo)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > JPEG_SCANS_MAX)
+    {
+        std::fprintf(stderr, "JPEG image has more than %d scans\n", JPEG_SCANS_MAX);
+        std::longjmp(reinterpret_cast<CJpegError*>(cinfo->err)->jump, 1);
+    }
+}
+
+// The block's size for an image of this size and bit count, 0 when it
+// does not fit a block.
+std::uint64_t BlockSize(std::uint64_t width, std::uint64_t height, int bitCount, int colors)
+{
+    const std::uint64_t stride = (width * static_cast<std::uint64_t>(bitCount) + 31) / 32 * 4;
+    const std::uint64_t blockSize = 40 + 4 * static_cast<std::uint64_t>(colors) + stride * height;
+    return blockSize <= GLOBAL_BLOCK_MAX ? blockSize : 0;
+}
+
 // The setjmp lives here, with plain data only, so that a jump back skips
 // no destructor.
-HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error)
+HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error, jpeg_progress_mgr* progress)
 {
     HGLOBAL volatile block = nullptr;
     cinfo->err = jpeg_std_error(&error->pub);
@@ -43,9 +72,11 @@ HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error
     }
 
     jpeg_create_decompress(cinfo);
+    cinfo->mem->max_memory_to_use = JPEG_MEMORY_MAX;
+    cinfo->progress = progress;
+    progress->progress_monitor = OnJpegProgress;
     jpeg_stdio_src(cinfo, file);
     jpeg_read_header(cinfo, TRUE);
-    jpeg_start_decompress(cinfo);
 
     int bitCount = 0;
     int colors = 0;
@@ -64,17 +95,23 @@ HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error
         return nullptr;
     }
 
+    // The size is checked before the decoding starts: for a progressive
+    // image libjpeg reads the whole file in jpeg_start_decompress, and a few
+    // hundred bytes may declare billions of pixels.
+    jpeg_calc_output_dimensions(cinfo);
     const std::uint64_t width = cinfo->output_width;
     const std::uint64_t height = cinfo->output_height;
-    const std::uint64_t stride = CDibImageBase::Stride(static_cast<int>(width), bitCount);
-    const std::uint64_t imageSize = stride * height;
-    const std::uint64_t blockSize = 40 + 4 * static_cast<std::uint64_t>(colors) + imageSize;
-    // Sizes that do not fit the header's 32-bit fields are no image.
-    if (stride == 0 || imageSize > 0x7FFFFFFF || blockSize > 0x7FFFFFFF)
+    const std::uint64_t blockSize = BlockSize(width, height, bitCount, colors);
+    if (blockSize == 0)
     {
+        std::fprintf(stderr, "JPEG image of %llu x %llu pixels is too large\n", static_cast<unsigned long long>(width),
+                     static_cast<unsigned long long>(height));
         jpeg_destroy_decompress(cinfo);
         return nullptr;
     }
+    const std::uint64_t stride = CDibImageBase::Stride(static_cast<int>(width), bitCount);
+    const std::uint64_t imageSize = stride * height;
+    jpeg_start_decompress(cinfo);
     block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<std::size_t>(blockSize));
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
     if (base == nullptr)
@@ -144,7 +181,8 @@ HGLOBAL JpegFileToDib(const char* path)
     }
     jpeg_decompress_struct cinfo;
     CJpegError error;
-    HGLOBAL block = Decode(file, &cinfo, &error);
+    jpeg_progress_mgr progress{};
+    HGLOBAL block = Decode(file, &cinfo, &error, &progress);
     std::fclose(file);
     return block;
 }

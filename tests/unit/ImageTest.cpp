@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -163,6 +164,120 @@ TEST_F(ImageTest, TruncatedJpegStillGivesAnImage)
     CDibImage image(block);
     EXPECT_EQ(image.m_nHeight, 550);
 }
+
+// ---------------------------------------------------------------- limits
+
+// A small JPEG whose frame header declares another size: refused from its
+// header, or stopped by libjpeg's memory cap, before any large work.
+struct DeclaredSizeCase
+{
+    const char* what;
+    JpegKind kind;
+    unsigned width;
+    unsigned height;
+};
+
+void PrintTo(const DeclaredSizeCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class JpegDeclaredSizeTest : public ImageTest, public ::testing::WithParamInterface<DeclaredSizeCase>
+{
+};
+
+TEST_P(JpegDeclaredSizeTest, GivesNoImage)
+{
+    const DeclaredSizeCase& c = GetParam();
+    const std::string small = Path("small.jpg");
+    ASSERT_TRUE(WriteJpeg(small, 16, 16, c.kind, [&c](int x, int y) -> std::vector<JSAMPLE> {
+        if (c.kind == JpegKind::GreyProgressive)
+            return {static_cast<JSAMPLE>(x * 16)};
+        return {static_cast<JSAMPLE>(x * 16), static_cast<JSAMPLE>(y * 16), 90};
+    }));
+    const unsigned char sof = c.kind == JpegKind::Colour ? 0xC0 : 0xC2;
+    const std::string bytes = WithDeclaredSize(FileBytes(small), sof, c.width, c.height);
+    ASSERT_FALSE(bytes.empty()) << "the frame header was found";
+    ASSERT_LT(bytes.size(), 2000u) << "a small file";
+    const std::string path = Path("declared.jpg");
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(JpegFileToDib(path.c_str()), nullptr);
+    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty()) << "says why";
+}
+
+// Block sizes: 24 bits take (3 w + pad) h, 8 bits w h + 1064; the cap is
+// 2^28 bytes. Coefficients of a progressive image take 2 bytes a sample
+// (1.5 samples a pixel in colour, 1 in grey), libjpeg's cap is 2^27 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, JpegDeclaredSizeTest,
+    ::testing::Values(
+        DeclaredSizeCase{"progressive, 49157 x 27397", JpegKind::Progressive, 49157, 27397},
+        DeclaredSizeCase{"progressive, 65500 x 65500", JpegKind::Progressive, 65500, 65500},
+        DeclaredSizeCase{"baseline, 65500 x 65500", JpegKind::Colour, 65500, 65500},
+        DeclaredSizeCase{"baseline, 9460 x 9460: block one row past the cap", JpegKind::Colour, 9460, 9460},
+        DeclaredSizeCase{"grey progressive, 16384 x 16385: block past the cap", JpegKind::GreyProgressive, 16384, 16385},
+        DeclaredSizeCase{"grey progressive, 12000 x 12000: block fits, 288 MB of coefficients do not",
+                         JpegKind::GreyProgressive, 12000, 12000},
+        DeclaredSizeCase{"progressive, 7000 x 7000: block fits, 147 MB of coefficients do not", JpegKind::Progressive,
+                         7000, 7000}),
+    [](const ::testing::TestParamInfo<DeclaredSizeCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ImageTest, TooLargeIsDecidedFromTheHeader)
+{
+    // A block of 240 x 2^20 bytes: within the 32-bit sizes the reader knew
+    // before, past the block cap; said from the size alone.
+    const std::string small = Path("small.jpg");
+    ASSERT_TRUE(WriteJpeg(small, 16, 16, JpegKind::Progressive,
+                          [](int x, int y) -> std::vector<JSAMPLE> { return {static_cast<JSAMPLE>(x), static_cast<JSAMPLE>(y), 0}; }));
+    const std::string path = Path("declared.jpg");
+    std::ofstream(path, std::ios::binary) << WithDeclaredSize(FileBytes(small), 0xC2, 16000, 16000);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(JpegFileToDib(path.c_str()), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("16000 x 16000"), std::string::npos);
+}
+
+// A progressive JPEG with its first scan repeated: each scan is another
+// pass over the whole picture, so a file with very many is refused.
+struct ScanCase
+{
+    int extraScans;
+    bool decodes;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.extraScans << " scans more";
+}
+
+class JpegScanCountTest : public ImageTest, public ::testing::WithParamInterface<ScanCase>
+{
+};
+
+TEST_P(JpegScanCountTest, ManyScansAreRefused)
+{
+    const std::string small = Path("small.jpg");
+    ASSERT_TRUE(WriteJpeg(small, 16, 16, JpegKind::GreyProgressive,
+                          [](int x, int y) -> std::vector<JSAMPLE> { return {static_cast<JSAMPLE>(x * 8 + y * 4)}; }));
+    const std::string bytes = WithFirstScanRepeated(FileBytes(small), GetParam().extraScans);
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = Path("scans.jpg");
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::testing::internal::CaptureStderr();
+    HGLOBAL block = JpegFileToDib(path.c_str());
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(block != nullptr, GetParam().decodes) << messages;
+    CDibImage image(block);
+    if (GetParam().decodes)
+        EXPECT_EQ(image.m_nWidth, 16);
+    else
+        EXPECT_NE(messages.find("more than 100 scans"), std::string::npos) << messages;
+}
+
+// A grey progressive file has 6 scans of its own.
+INSTANTIATE_TEST_SUITE_P(Scans, JpegScanCountTest,
+                         ::testing::Values(ScanCase{0, true}, ScanCase{94, true}, ScanCase{95, false},
+                                           ScanCase{1000, false}));
 
 // ---------------------------------------------------------------- images
 
