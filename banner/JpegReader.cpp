@@ -88,6 +88,8 @@ HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error
     else if (cinfo->out_color_space == JCS_RGB)
     {
         bitCount = 24;
+        // Blue, green, red: the order of the block's pixels.
+        cinfo->out_color_space = JCS_EXT_BGR;
     }
     else
     {
@@ -141,28 +143,13 @@ HGLOBAL Decode(std::FILE* file, jpeg_decompress_struct* cinfo, CJpegError* error
     }
     std::uint8_t* bits = base + 40 + 4 * colors;
 
-    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                 cinfo->output_width * cinfo->output_components, 1);
+    // Each line straight into its row of the block (libjpeg writes width x
+    // components bytes; the padding stays 0), the top line of the picture
+    // into the last stored row.
     while (cinfo->output_scanline < cinfo->output_height)
     {
-        const std::uint64_t r = cinfo->output_scanline;
-        jpeg_read_scanlines(cinfo, row, 1);
-        // The top line of the picture goes to the last stored row.
-        std::uint8_t* out = bits + (height - 1 - r) * stride;
-        const JSAMPLE* in = row[0];
-        if (bitCount == 8)
-        {
-            std::memcpy(out, in, width);
-        }
-        else
-        {
-            for (std::uint64_t x = 0; x < width; ++x)
-            {
-                out[3 * x + 0] = in[3 * x + 2];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x + 0];
-            }
-        }
+        JSAMPROW row = bits + (height - 1 - cinfo->output_scanline) * stride;
+        jpeg_read_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
