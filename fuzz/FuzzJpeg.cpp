@@ -1,16 +1,105 @@
 // libFuzzer target: JpegFileToDib on any bytes, through a temporary file.
 // Run it with -close_fd_mask=2: libjpeg's messages would flood the output.
+//
+// Inputs whose header declares more than about a million pixels are
+// skipped before the reader sees them (the header read here with libjpeg
+// from memory): the reader's own limits allow a quarter-GiB picture, which
+// takes a second to decode. The unit tests cover those limits; here every
+// run stays short.
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include <jpeglib.h>
+
 #include "DibImage.h"
 #include "JpegReader.h"
 
+namespace
+{
+constexpr std::uint64_t PIXELS_MAX = 1u << 20;
+
+struct CHeaderError
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+extern "C" void OnHeaderError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<CHeaderError*>(cinfo->err)->jump, 1);
+}
+
+extern "C" void NoMessage(j_common_ptr)
+{
+}
+
+// The pixels the frame header declares; 0 when libjpeg finds no header.
+// Plain data only between setjmp and longjmp.
+std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size, jpeg_decompress_struct* cinfo,
+                             CHeaderError* error)
+{
+    cinfo->err = jpeg_std_error(&error->pub);
+    error->pub.error_exit = OnHeaderError;
+    error->pub.output_message = NoMessage;
+    if (setjmp(error->jump))
+    {
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(cinfo, TRUE);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo->image_width) * cinfo->image_height;
+    jpeg_destroy_decompress(cinfo);
+    return pixels;
+}
+
+// The file every run writes, memory-backed where there is such a place;
+// removed when the fuzzer ends.
+struct CTempFile
+{
+    CTempFile()
+        : path(std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/trevano-fuzz-jpeg-" +
+               std::to_string(::getpid()) + ".dat")
+    {
+    }
+    ~CTempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+// Reads every byte of the pixel area, so that the address sanitizer sees a
+// size the block does not hold: in 8-byte words (one check each), not
+// inlined and without coverage or overflow tracing, which would otherwise
+// cost more than the reader's own work.
+__attribute__((noinline, no_sanitize("coverage", "undefined"))) void Touch(const std::uint8_t* bits, int size)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bits + i, 8);
+        sum += word;
+    }
+    for (; i < n; ++i)
+        sum += bits[i];
+    volatile std::uint64_t sink = sum;
+    (void)sink;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/trevano-fuzz-jpeg-" + std::to_string(::getpid()) + ".dat";
+    static const CTempFile temp;
+    const std::string& path = temp.path;
+    jpeg_decompress_struct cinfo;
+    CHeaderError error;
+    if (DeclaredPixels(data, size, &cinfo, &error) > PIXELS_MAX)
+        return -1; // not added to the corpus
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
@@ -18,10 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     CDibImage image(JpegFileToDib(path.c_str()));
     if (image.m_pBits != nullptr)
-    {
-        volatile std::uint8_t sum = 0;
-        for (int i = 0; i < image.m_nImageSize; ++i)
-            sum = static_cast<std::uint8_t>(sum + image.m_pBits[i]);
-    }
+        Touch(image.m_pBits, image.m_nImageSize);
     return 0;
 }
