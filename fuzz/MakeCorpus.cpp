@@ -68,14 +68,30 @@ int main(int argc, char** argv)
     masks.pixels = std::string(8, '\x33');
     Put(dir + "/bmp/v4-masks", MakeBmp(masks));
 
+    // Masks inside a 56-byte header, rows stored top row first.
+    BmpLayout v3 = masks;
+    v3.headerSize = 56;
+    v3.bitCount = 32;
+    v3.height = -2;
+    v3.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    v3.pixels = std::string(16, '\x5C');
+    Put(dir + "/bmp/v3-masks-top-down", MakeBmp(v3));
+
+    BmpLayout topDown8 = rle8;
+    topDown8.compression = 0;
+    topDown8.height = -3;
+    topDown8.pixels = std::string(24, '\x07');
+    Put(dir + "/bmp/8bit-top-down", MakeBmp(topDown8), 2);
+
     for (const auto& entry : {std::pair<const char*, JpegKind>{"grey", JpegKind::Grey}, {"colour", JpegKind::Colour},
-                              {"progressive", JpegKind::Progressive}, {"cmyk", JpegKind::Cmyk}})
+                              {"progressive", JpegKind::Progressive}, {"grey-progressive", JpegKind::GreyProgressive},
+                              {"cmyk", JpegKind::Cmyk}})
     {
         const char* name = entry.first;
         const JpegKind kind = entry.second;
         WriteJpeg(dir + "/jpeg/" + name, 17, 9, kind, [kind](int x, int y) -> std::vector<JSAMPLE> {
             const JSAMPLE v = static_cast<JSAMPLE>(x * 13 + y * 7);
-            if (kind == JpegKind::Grey)
+            if (kind == JpegKind::Grey || kind == JpegKind::GreyProgressive)
                 return {v};
             if (kind == JpegKind::Cmyk)
                 return {v, 0, 255, 30};
