@@ -36,6 +36,34 @@ std::string Number(int value)
 {
     return value > 0 ? std::to_string(value) : std::string("–");
 }
+
+// A stored outcome as the window names it.
+std::string OutcomeText(const std::string& outcome, bool german)
+{
+    struct CName
+    {
+        const char* stored;
+        const char* german;
+        const char* english;
+    };
+    static const CName NAMES[] = {
+        {"found", "gefunden", "found"},
+        {"not_found", "nicht gefunden", "not found"},
+        {"no_entry", "kein Eintrag", "no entry"},
+        {"user_absent", "Bestätigung fehlte", "not confirmed"},
+        {"stopped", "abgebrochen", "stopped"},
+        {"offline", "offline", "offline"},
+        {"load_failed", "nicht geladen", "not loaded"},
+        {"failed", "abgebrochen (Fehler)", "failed"},
+    };
+    for (const CName& name : NAMES)
+        if (outcome == name.stored)
+            return german ? name.german : name.english;
+    return outcome;
+}
+
+// Not the stock Close button: GTK would label it in its own language.
+constexpr int ID_CLOSE_HISTORY = wxID_HIGHEST + 1;
 } // namespace
 
 std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
@@ -70,27 +98,27 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     row->Add(m_comboDomain, 1);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
 
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(620, 180)),
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 180)),
                             wxLC_REPORT | wxLC_SINGLE_SEL);
     m_list->AppendColumn(german ? "Stichwort" : "Keyword", wxLIST_FORMAT_LEFT, FromDIP(160));
     m_list->AppendColumn(german ? "Datum" : "Date", wxLIST_FORMAT_LEFT, FromDIP(130));
     m_list->AppendColumn(german ? "Seite" : "Page", wxLIST_FORMAT_RIGHT, FromDIP(60));
     m_list->AppendColumn("Position", wxLIST_FORMAT_RIGHT, FromDIP(70));
     m_list->AppendColumn(german ? "Platz gesamt" : "Overall", wxLIST_FORMAT_RIGHT, FromDIP(90));
-    m_list->AppendColumn(german ? "Ergebnis" : "Outcome", wxLIST_FORMAT_LEFT, FromDIP(100));
+    m_list->AppendColumn(german ? "Ergebnis" : "Outcome", wxLIST_FORMAT_LEFT, FromDIP(130));
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(620, 300)));
+    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 300)));
     top->Add(m_chart, 2, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* exportButton = new wxButton(this, wxID_SAVE, german ? "CSV exportieren..." : "Export CSV...");
     buttons->Add(exportButton, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CLOSE, german ? "Schließen" : "Close"));
+    buttons->Add(new wxButton(this, ID_CLOSE_HISTORY, U8(german ? "Schließen" : "Close")));
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
-    SetEscapeId(wxID_CLOSE);
+    SetEscapeId(ID_CLOSE_HISTORY);
 
     CHistoryStore store(m_strPath);
     std::string error;
@@ -113,7 +141,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
             ShowDomain(m_domains[static_cast<std::size_t>(index)]);
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, wxID_SAVE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, wxID_CLOSE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, ID_CLOSE_HISTORY);
     CentreOnParent();
 }
 
@@ -130,7 +158,7 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
         m_list->SetItem(item, 2, U8(Number(row.nPage)));
         m_list->SetItem(item, 3, U8(Number(row.nPosition)));
         m_list->SetItem(item, 4, U8(Number(row.nOverall)));
-        m_list->SetItem(item, 5, U8(row.strOutcome));
+        m_list->SetItem(item, 5, U8(OutcomeText(row.strOutcome, m_bGerman)));
     }
     m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
 }

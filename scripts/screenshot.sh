@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program in an X server of its own and writes PNGs of the main
-# dialog in German and English, and one after the banner has rotated.
+# dialog in German and English, one after the banner has rotated, and one of
+# the history window.
 #   scripts/screenshot.sh [OUTDIR]     (default: shots/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,4 +36,20 @@ import -window "$wid" "$out/trevano-en.png"
 # The banner rotates 3 s after start, then after each banner's display time.
 sleep 3
 import -window "$wid" "$out/trevano-banner.png"
-echo "wrote $out/trevano-de.png, $out/trevano-en.png and $out/trevano-banner.png"
+kill "$pid"
+
+# The history window on a demo history of three weeks, opened with the
+# keyboard from the domain box (page limit, ten keywords, Start, Close).
+python3 "$top/scripts/history_demo.py" "$cfg/data/trevano/history.sqlite"
+printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
+XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 "$top/build/trevano" &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+hid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Verlauf$' | head -n 1)
+[ -n "$hid" ] || { echo "the history window did not appear" >&2; exit 1; }
+sleep 1
+import -window "$hid" "$out/trevano-history.png"
+echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png and $out/trevano-history.png"
