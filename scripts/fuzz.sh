@@ -38,7 +38,7 @@ if [[ $mode == merge ]]; then
     kept="$top/fuzz/corpus/$target"
     fresh=$(mktemp -d)
     mkdir -p "$kept"
-    "$top/build-fuzz/fuzz/fuzz_$target" -merge=1 -close_fd_mask=2 "$fresh" "$kept" "$corpus/$target" \
+    "$top/build-fuzz/fuzz/fuzz_$target" -merge=1 -use_counters=0 -close_fd_mask=2 "$fresh" "$kept" "$corpus/$target" \
       >"$top/build-fuzz/merge-$target.log" 2>&1
     rm -rf "$kept"
     mkdir -p "$kept"
