@@ -1,6 +1,7 @@
 // libFuzzer target: the BMP reader on any bytes, through Load on a file in
 // memory. The first byte picks the options, so that "inv", "invb" and
-// bitmap-array indexes are reached too.
+// bitmap-array indexes are reached too. Every image loaded is saved and read
+// back, and must come back as the same block.
 //
 // Inputs whose header asks for more than about a million pixels or 4 MiB
 // are skipped before the reader sees them: a few bytes could otherwise ask
@@ -8,7 +9,10 @@
 // tested by the unit tests; here every run stays short.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 
 #include "DibImage.h"
@@ -17,6 +21,7 @@ namespace
 {
 constexpr std::uint64_t PIXELS_MAX = 1u << 20;
 constexpr std::uint64_t BYTES_MAX = 4u << 20;
+constexpr int ROUND_TRIP_MAX = 64 << 10;
 
 // Little-endian fields at `at`; bytes past the end read as zero, as the
 // reader reads them.
@@ -91,6 +96,35 @@ __attribute__((noinline, no_sanitize("coverage", "undefined"))) void Touch(const
     volatile std::uint64_t sink = sum;
     (void)sink;
 }
+// A loaded image saved and read back is the same block: header, masks,
+// palette and pixels, bottom-up.
+// The file every round trip writes over, memory-backed where there is such
+// a place; removed when the fuzzer ends.
+struct CTempFile
+{
+    CTempFile()
+        : path(std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/trevano-fuzz-bmp-" +
+               std::to_string(::getpid()) + ".bmp")
+    {
+    }
+    ~CTempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+void CheckRoundTrip(CDibImage& image)
+{
+    static const CTempFile temp;
+    {
+        CFile out;
+        if (!out.Open(temp.path.c_str(), CFile::Mode::Create) || image.Save(out, image.m_hBlock) != DIB_OK)
+            __builtin_trap();
+    }
+    CDibImage reloaded;
+    const int result = reloaded.LoadFile(temp.path.c_str());
+    if (result != DIB_OK || reloaded.m_nBlockSize != image.m_nBlockSize ||
+        std::memcmp(reloaded.m_pInfo, image.m_pInfo, static_cast<std::size_t>(image.m_nBlockSize)) != 0)
+        __builtin_trap();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -110,9 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.OpenMemory(data, size))
         return 0;
     CDibImage image;
-    image.Load(file, OPTIONS[option]);
+    const int result = image.Load(file, OPTIONS[option]);
     // Touch every pixel byte the image claims to hold.
     if (image.m_pBits != nullptr)
         Touch(image.m_pBits, image.m_nImageSize);
+    // Small images only: the layout of the block does not depend on its
+    // size, the time of writing and reading it back does.
+    if (result == DIB_OK && image.m_nBlockSize <= ROUND_TRIP_MAX)
+        CheckRoundTrip(image);
     return 0;
 }

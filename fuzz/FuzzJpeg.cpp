@@ -1,5 +1,6 @@
 // libFuzzer target: JpegFileToDib on any bytes, through a temporary file.
 // Run it with -close_fd_mask=2: libjpeg's messages would flood the output.
+// A block it gives must be one the image object takes, of the declared size.
 //
 // Inputs whose header declares more than about a million pixels are
 // skipped before the reader sees them (the header read here with libjpeg
@@ -37,10 +38,10 @@ extern "C" void NoMessage(j_common_ptr)
 {
 }
 
-// The pixels the frame header declares; 0 when libjpeg finds no header.
+// The size the frame header declares; false when libjpeg finds no header.
 // Plain data only between setjmp and longjmp.
-std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size, jpeg_decompress_struct* cinfo,
-                             CHeaderError* error)
+bool DeclaredSize(const std::uint8_t* data, std::size_t size, jpeg_decompress_struct* cinfo, CHeaderError* error,
+                  std::uint64_t* width, std::uint64_t* height)
 {
     cinfo->err = jpeg_std_error(&error->pub);
     error->pub.error_exit = OnHeaderError;
@@ -48,14 +49,15 @@ std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size, jpeg_de
     if (setjmp(error->jump))
     {
         jpeg_destroy_decompress(cinfo);
-        return 0;
+        return false;
     }
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    const std::uint64_t pixels = static_cast<std::uint64_t>(cinfo->image_width) * cinfo->image_height;
+    *width = cinfo->image_width;
+    *height = cinfo->image_height;
     jpeg_destroy_decompress(cinfo);
-    return pixels;
+    return true;
 }
 
 // The file every run writes, memory-backed where there is such a place;
@@ -98,14 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = temp.path;
     jpeg_decompress_struct cinfo;
     CHeaderError error;
-    if (DeclaredPixels(data, size, &cinfo, &error) > PIXELS_MAX)
+    std::uint64_t width = 0, height = 0;
+    const bool declared = DeclaredSize(data, size, &cinfo, &error, &width, &height);
+    if (declared && width * height > PIXELS_MAX)
         return -1; // not added to the corpus
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    CDibImage image(JpegFileToDib(path.c_str()));
+    HGLOBAL block = JpegFileToDib(path.c_str());
+    CDibImage image(block);
+    // A block the reader gives is one the image object takes, of the size
+    // the header declares.
+    if (block != nullptr &&
+        (image.m_pBits == nullptr || !declared || static_cast<std::uint64_t>(image.m_nWidth) != width ||
+         static_cast<std::uint64_t>(image.m_nHeight) != height))
+        __builtin_trap();
     if (image.m_pBits != nullptr)
         Touch(image.m_pBits, image.m_nImageSize);
     return 0;
