@@ -42,7 +42,7 @@ struct BmpLayout
     std::uint32_t compression = 0;
     std::uint32_t clrUsed = 0;
     std::vector<std::uint32_t> palette; // 0x00RRGGBB each; written as 3 bytes for a 12-byte header
-    std::vector<std::uint32_t> masks;   // written right after a 40-byte header
+    std::vector<std::uint32_t> masks;   // inside a header of 52 bytes or more, else right after it
     std::string pixels;                 // pixel data as stored
 };
 
@@ -66,7 +66,7 @@ inline std::string MakeBmp(const BmpLayout& s)
         CBytes h;
         h.U32(static_cast<std::uint32_t>(s.width)).U32(static_cast<std::uint32_t>(s.height)).U16(s.planes).U16(s.bitCount);
         h.U32(s.compression).U32(0).U32(2835).U32(2835).U32(s.clrUsed).U32(0);
-        // V4/V5 headers hold the masks at offset 40.
+        // Headers of 52 bytes and more hold the masks at offset 40.
         if (s.headerSize >= 52)
             for (std::uint32_t m : s.masks)
                 h.U32(m);
