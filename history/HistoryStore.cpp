@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
 #include <sqlite3.h>
+#include <thread>
 
 namespace
 {
@@ -176,14 +178,23 @@ bool CHistoryStore::Prepare(std::string& error)
         error = "the file was written by a newer version of the program (schema " + std::to_string(version) + ")";
         return false;
     }
-    std::string journal;
+    // Switching a new file to WAL needs the file to itself, and SQLite
+    // answers "locked" at once instead of calling the busy handler while a
+    // second program opens the same new file; so wait here as a write would.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(BUSY_TIMEOUT_MS);
+    for (;;)
     {
         CStatement stmt(m_pDb, "PRAGMA journal_mode=WAL");
-        if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        const int step = stmt ? sqlite3_step(stmt.get()) : sqlite3_errcode(m_pDb);
+        if (step == SQLITE_ROW)
+            break;
+        const int code = sqlite3_errcode(m_pDb) & 0xFF;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
         {
             error = Message(m_pDb, "journal");
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (version == SCHEMA_VERSION)
         return true;

@@ -184,12 +184,16 @@ TEST_F(HistoryStoreTest, TwoProgramsWritingAtOnceLoseNothing)
         std::string error;
         if (!store.Open(error))
         {
+            ADD_FAILURE() << keyword << " could not open: " << error;
             ++failures;
             return;
         }
         for (int n = 0; n < 40; ++n)
             if (!store.Add({Row(keyword, 1, 1, 1, n)}, error))
+            {
+                ADD_FAILURE() << keyword << " could not add: " << error;
                 ++failures;
+            }
     };
     std::thread first(writer, "first"), second(writer, "second");
     first.join();
