@@ -5,6 +5,7 @@
 # executions per second, the runs, the coverage and whether a finding was
 # saved (in build-fuzz/findings-<target>/).
 #   scripts/fuzz.sh [SECONDS per target, default 600] [TARGET...]
+#   scripts/fuzz.sh --runs N [TARGET...]   (N executions per target)
 #   scripts/fuzz.sh merge [TARGET...]
 # Targets: bmp, jpeg, banner_list (default: all). "merge" replaces
 # fuzz/corpus/<target> by the smallest set of files that covers what it and
@@ -13,7 +14,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=run
 seconds=600
-if [[ ${1:-} == merge ]]; then
+limit=()
+if [[ ${1:-} == --runs && ${2:-} =~ ^[0-9]+$ ]]; then
+  limit=(-runs="$2")
+  seconds=0
+  shift 2
+elif [[ ${1:-} == merge ]]; then
   mode=merge
   shift
 elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
@@ -56,11 +62,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$findings" "$corpus/$target"
   seeds=("$corpus/$target")
   [[ -d $top/fuzz/corpus/$target ]] && seeds+=("$top/fuzz/corpus/$target")
-  echo "== fuzz_$target for $seconds s"
+  if [[ ${#limit[@]} -gt 0 ]]; then echo "== fuzz_$target for ${limit[0]#-runs=} runs"; else echo "== fuzz_$target for $seconds s"; fi
   # close_fd_mask=2: the readers' messages on stderr stay out of the log;
   # libFuzzer's own output still comes.
   status=0
-  "$top/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=4096 -close_fd_mask=2 \
+  "$top/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limit[@]}" -rss_limit_mb=4096 -close_fd_mask=2 \
     -print_final_stats=1 -artifact_prefix="$findings/" "${seeds[@]}" >"$log" 2>&1 || status=$?
   grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE)' "$log" | tail -n 25
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

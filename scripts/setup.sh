@@ -21,7 +21,9 @@ done
 packages="g++ make cmake pkg-config
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev libsqlite3-dev
-  xvfb xauth xdotool fonts-dejavu-core $extra_packages"
+  xvfb xauth xdotool fonts-dejavu-core
+  dbus at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
+  dpkg-dev appstream $extra_packages"
 
 missing=""
 for p in $packages; do
