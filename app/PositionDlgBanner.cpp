@@ -61,6 +61,7 @@ void RotateBanner(CPositionDlg* dlg)
         // Repaints with the new picture, or with none when it did not decode.
         banner->Refresh(true);
         banner->m_strLink = BannerField(fields, BANNER_FIELD_LINK);
+        banner->SetAccessibleName(BannerField(fields, BANNER_FIELD_TOOLTIP));
         if (dlg->m_pToolTip)
             dlg->m_pToolTip->UpdateTipText(BannerField(fields, BANNER_FIELD_TOOLTIP), dlg, BANNER_TOOL_ID);
     }
@@ -89,6 +90,7 @@ void CPositionDlg::InitBanner()
     m_banner->Refresh(true);
     m_pToolTip = std::make_unique<CToolTipCtrl>();
     m_pToolTip->AddTool(this, BANNER_START_TOOLTIP, m_rcBanner, BANNER_TOOL_ID);
+    m_banner->SetAccessibleName(BANNER_START_TOOLTIP);
     m_pToolTip->SetToolRect(this, BANNER_TOOL_ID, m_rcBanner);
     m_pToolTip->Activate(true);
     // The banner list, which arms the rotation.

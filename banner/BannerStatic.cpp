@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 
 #include "PaintDib.h"
+#include "Shell.h"
 #include "trevano_config.h"
 
 CBannerStatic::CBannerStatic(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
@@ -18,6 +19,7 @@ CBannerStatic::CBannerStatic(wxWindow* parent, int id, const wxString& text, con
          {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
           wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MIDDLE_DCLICK})
         Bind(type, &CBannerStatic::OnMouse, this);
+    m_accessible.Attach(this, [this] { ShellOpen(m_strLink); });
 }
 
 CBannerStatic::~CBannerStatic()
@@ -35,6 +37,11 @@ void CBannerStatic::SetLabel(const wxString& label)
 wxString CBannerStatic::GetLabel() const
 {
     return m_strText;
+}
+
+void CBannerStatic::SetAccessibleName(const std::string& name)
+{
+    m_accessible.SetName(name);
 }
 
 void CBannerStatic::SetImage(CDibImage* image)

@@ -8,6 +8,7 @@
 
 #include <wx/window.h>
 
+#include "AccessibleLink.h"
 #include "DibImage.h"
 
 class CBannerStatic : public wxWindow
@@ -30,6 +31,11 @@ public:
     // The caller invalidates the control.
     void SetImage(CDibImage* image);
 
+    // What assistive tools read as the banner's name: the tooltip of the
+    // picture shown now (UTF-8).
+    void SetAccessibleName(const std::string& name);
+    const CAccessibleLink& Accessible() const { return m_accessible; }
+
     // The link opened when the user clicks the banner.
     std::string m_strLink;
     // The picture shown, owned; null when there is none.
@@ -45,4 +51,6 @@ private:
     void OnMouse(wxMouseEvent& event);
 
     wxString m_strText;
+    // A link for assistive tools; its action opens m_strLink as a click does.
+    CAccessibleLink m_accessible;
 };

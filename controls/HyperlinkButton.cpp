@@ -94,6 +94,14 @@ bool CHyperlinkButton::Create(wxWindow* parent, wxWindowID id, const wxString& l
     if (parent != nullptr && parent->GetBackgroundColour().IsOk())
         m_crBackground = parent->GetBackgroundColour();
     SetLabel(label);
+    // What Enter does, for screen readers and other assistive tools.
+    m_accessible.Attach(this, [this] {
+        NoteMessage();
+        if (IsEnabled())
+            OpenLink();
+    });
+    m_accessible.SetName(m_strText);
+    m_accessible.SetDescription(m_strTooltip);
 
     Bind(wxEVT_PAINT, &CHyperlinkButton::OnPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &CHyperlinkButton::OnEraseBackground, this);
@@ -129,12 +137,14 @@ void CHyperlinkButton::SetURL(const char* url)
 void CHyperlinkButton::SetLinkText(const char* text)
 {
     m_strText = text ? text : "";
+    m_accessible.SetName(m_strText);
     RedrawNow();
 }
 
 void CHyperlinkButton::SetTooltipText(const char* text)
 {
     m_strTooltip = text ? text : "";
+    m_accessible.SetDescription(m_strTooltip);
     if (m_tooltip.created)
     {
         m_tooltip.text = m_strTooltip;
@@ -175,6 +185,7 @@ void CHyperlinkButton::OpenLink()
         return;
     // The visited colour shows from the next paint on.
     m_bVisited = true;
+    m_accessible.SetVisited(true);
     m_sei = ShellRequest();
     m_sei.hwnd = this;
     m_sei.verb = "open";

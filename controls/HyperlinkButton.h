@@ -10,6 +10,7 @@
 #include <wx/font.h>
 #include <wx/timer.h>
 
+#include "AccessibleLink.h"
 #include "HyperlinkNotify.h"
 
 class CHyperlinkButton : public wxControl
@@ -138,4 +139,6 @@ private:
     bool m_bTracking = false;
     wxTimer m_hoverTimer;
     wxPoint m_ptMessage;
+    // Role link, caption, tooltip and the Enter action for assistive tools.
+    CAccessibleLink m_accessible;
 };

@@ -447,6 +447,99 @@ TEST_F(HyperlinkTest, DisabledClicksAndEnterDoNothing)
     EXPECT_EQ(m_button->GetToolTipText(), "Trevano Homepage");
 }
 
+// ---------------------------------------------------------------- assistive tools
+
+namespace
+{
+AtkObject* AccessibleOf(wxWindow* window)
+{
+    return gtk_widget_get_accessible(static_cast<GtkWidget*>(window->GetHandle()));
+}
+
+bool HasState(AtkObject* object, AtkStateType state)
+{
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    const bool has = atk_state_set_contains_state(states, state);
+    g_object_unref(states);
+    return has;
+}
+} // namespace
+
+TEST_F(HyperlinkTest, AssistiveToolsSeeALinkNamedByItsCaptionInTheTree)
+{
+    AtkObject* link = AccessibleOf(m_button);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(atk_object_get_role(link), ATK_ROLE_LINK);
+    EXPECT_STREQ(atk_object_get_name(link), "Homepage");
+    EXPECT_STREQ(atk_object_get_description(link), "Trevano Homepage");
+    EXPECT_TRUE(HasState(link, ATK_STATE_FOCUSABLE));
+    EXPECT_FALSE(HasState(link, ATK_STATE_VISITED));
+    ASSERT_TRUE(ATK_IS_ACTION(link));
+    EXPECT_EQ(atk_action_get_n_actions(ATK_ACTION(link)), 1);
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(link), 0), "click");
+
+    // A tool walking down from the window finds it under its parent.
+    AtkObject* parent = AccessibleOf(m_parent);
+    EXPECT_EQ(atk_object_get_parent(link), parent);
+    const int index = atk_object_get_index_in_parent(link);
+    ASSERT_GE(index, 0);
+    AtkObject* child = atk_object_ref_accessible_child(parent, index);
+    EXPECT_EQ(child, link);
+    if (child != nullptr)
+        g_object_unref(child);
+
+    m_button->SetLinkText("Other");
+    m_button->SetTooltipText("Another page");
+    EXPECT_STREQ(atk_object_get_name(link), "Other");
+    EXPECT_STREQ(atk_object_get_description(link), "Another page");
+
+    // Every other wx window keeps what GTK gives it.
+    AtkObject* pad = AccessibleOf(m_pad);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_NE(atk_object_get_role(pad), ATK_ROLE_LINK);
+    EXPECT_FALSE(ATK_IS_ACTION(pad));
+}
+
+TEST_F(HyperlinkTest, TheToolsActionDoesWhatEnterDoes)
+{
+    AtkObject* link = AccessibleOf(m_button);
+    ASSERT_TRUE(ATK_IS_ACTION(link));
+    // The tool gets its answer first; the link opens from the event loop.
+    ASSERT_TRUE(atk_action_do_action(ATK_ACTION(link), 0));
+    EXPECT_EQ(m_opened.Addresses(), Addresses{});
+    ASSERT_TRUE(WaitFor([&] { return !m_opened.Addresses().empty(); }, 5s));
+    EXPECT_EQ(m_opened.Addresses(), Addresses{"https://trevano.example/"});
+    EXPECT_EQ(Clicks(), std::vector<std::string>{"HBN_NAVIGATE"});
+    EXPECT_TRUE(HasState(link, ATK_STATE_VISITED));
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(link), 1)) << "there is one action only";
+
+    // The parent may still refuse, as for Enter.
+    m_answers[HBN_NAVIGATE] = 0;
+    ASSERT_TRUE(atk_action_do_action(ATK_ACTION(link), 0));
+    ASSERT_TRUE(WaitFor([&] { return Seen(HBN_NAVIGATE) == 2; }, 5s));
+    EXPECT_EQ(m_opened.Addresses().size(), 1u);
+}
+
+TEST_F(HyperlinkTest, NoActionWhileDisabledOrOnceTheWindowIsGone)
+{
+    AtkObject* link = AccessibleOf(m_button);
+    ASSERT_TRUE(ATK_IS_ACTION(link));
+    m_button->Disable();
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(link), 0));
+    m_button->Enable();
+
+    // Asked for, then the window goes before the event loop runs it.
+    g_object_ref(link);
+    ASSERT_TRUE(atk_action_do_action(ATK_ACTION(link), 0));
+    delete m_button;
+    m_button = nullptr;
+    wxYield();
+    EXPECT_EQ(m_opened.Addresses(), Addresses{});
+    EXPECT_TRUE(HasState(link, ATK_STATE_DEFUNCT));
+    EXPECT_FALSE(atk_action_do_action(ATK_ACTION(link), 0));
+    g_object_unref(link);
+}
+
 // ---------------------------------------------------------------- tooltip
 
 TEST_F(HyperlinkTest, TooltipFollowsOnlyItsOwnSetter)
