@@ -48,7 +48,8 @@ Every answer is kept in a history, shown per domain as a table and a chart,
 and can be exported as CSV. Checks also run without the dialog from the
 command line, e.g. from the systemd user timer that comes with the package.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Without symbols the package is a tenth of the size; lintian asks for it too.
+# The build keeps debug symbols (RelWithDebInfo): the package leaves them out,
+# the program is a twentieth of the size then, and lintian wants it so too.
 set(CPACK_STRIP_FILES ON)
 # Directories made by the install are 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
