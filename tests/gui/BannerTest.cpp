@@ -331,6 +331,39 @@ TEST_F(BannerTest, RealClickOpensTheLinkOnlyOverTheBanner)
         << "the click beside the banner must open nothing";
 }
 
+TEST_F(BannerTest, AssistiveToolsSeeALinkNamedAsTheTooltipWhoseActionOpensIt)
+{
+    CShellOpenRecorder recorder;
+    WritePicture("red.jpg", {RED.Red(), RED.Green(), RED.Blue()});
+    WritePicture("blue.jpg", {BLUE.Red(), BLUE.Green(), BLUE.Blue()});
+    WriteList("1;red.jpg;https://red.example/;2000;1.1.2026;Red tip;x\n"
+              "2;blue.jpg;https://blue.example/;8000;1.1.2026;Blue tip;y\n");
+    Open();
+    AtkObject* link = gtk_widget_get_accessible(static_cast<GtkWidget*>(Banner().GetHandle()));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(atk_object_get_role(link), ATK_ROLE_LINK);
+    EXPECT_STREQ(atk_object_get_name(link), "Ermitteln Sie Ihre Position bei Google");
+    AtkStateSet* states = atk_object_ref_state_set(link);
+    EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_FOCUSABLE)) << "the banner never takes the focus";
+    g_object_unref(states);
+    ASSERT_TRUE(ATK_IS_ACTION(link));
+    ASSERT_TRUE(atk_action_do_action(ATK_ACTION(link), 0));
+    ASSERT_TRUE(WaitFor([&] { return recorder.Addresses().size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(recorder.Addresses().back(), HOMEPAGE_URL);
+
+    const char* links[] = {"https://red.example/", "https://blue.example/"};
+    const char* tips[] = {"Red tip", "Blue tip"};
+    const std::vector<std::size_t> draws = Draws(3, 2, 4);
+    for (std::size_t i = 0; i < draws.size(); ++i)
+    {
+        m_dlg->OnTimer(BANNER_TIMER_ID);
+        EXPECT_STREQ(atk_object_get_name(link), tips[draws[i]]) << "tick " << i;
+        ASSERT_TRUE(atk_action_do_action(ATK_ACTION(link), 0));
+        ASSERT_TRUE(WaitFor([&] { return recorder.Addresses().size() == i + 2; }, std::chrono::seconds(5)));
+        EXPECT_EQ(recorder.Addresses().back(), links[draws[i]]) << "tick " << i;
+    }
+}
+
 // What the banner's window shows, read back from the X server.
 wxImage ReadBack(wxWindow* window)
 {

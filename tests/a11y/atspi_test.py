@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""The program as a screen reader sees it, through AT-SPI.
+
+Starts a copy of the program (with a banner list of its own) once in German
+and once in English, finds the homepage link and the banner by role and
+name in the accessibility tree, triggers their action and reads the
+addresses handed to the opener (TREVANO_SHELL_OPEN_LOG). Ends the program
+through the close button's own action.
+
+Runs inside an X server and a D-Bus session of its own:
+  with-xvfb.sh dbus-run-session -- atspi_test.py PROGRAM HOMEPAGE_URL
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT = 60  # seconds; the CI machine is a loaded one
+START_TOOLTIP = "Ermitteln Sie Ihre Position bei Google"
+# Two entries: the first shows briefly, the second long enough to act on.
+BANNERS = [
+    ("Kurz gezeigt", "https://short.example/", 200),
+    ("Lange gezeigt", "https://long.example/", 600000),
+]
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(probe, what, timeout=TIMEOUT, quiet=False):
+    """Asks `probe` until it answers something true; the tree changes as the
+    program's event loop runs, and AT-SPI calls can fail while it starts."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            answer = probe()
+        except Exception:  # the tree is still being built
+            answer = None
+        if answer or time.monotonic() > end:
+            if not quiet:
+                check(bool(answer), what)
+            return answer
+        time.sleep(0.1)
+
+
+def find_app(process):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == process.pid:
+            return app
+    return None
+
+
+def find(root, role, name=None, exclude=None):
+    """The first object below `root` of `role` (and `name`, when given),
+    breadth first; an object that goes away while it is read is passed by."""
+    queue = [root]
+    while queue:
+        node = queue.pop(0)
+        try:
+            if (node.getRole() == role and (name is None or node.name == name)
+                    and (exclude is None or node.name != exclude)):
+                return node
+            queue.extend(child for child in node if child is not None)
+        except Exception:
+            continue
+    return None
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+def do_action(node, expected_name):
+    action = node.queryAction()
+    check(action.nActions >= 1 and action.getName(0) == expected_name,
+          f"'{node.name}' offers the action '{expected_name}'")
+    return action.doAction(0)
+
+
+def opened(log):
+    try:
+        with open(log, encoding="utf-8") as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def run(program, homepage, english):
+    language = "English" if english else "German"
+    print(f"== {language}", flush=True)
+    work = tempfile.mkdtemp(prefix="trevano-a11y-")
+    try:
+        # The program with its data files, and a banner list of our own.
+        here = os.path.dirname(os.path.realpath(program))
+        copy = os.path.join(work, "trevano")
+        shutil.copy(program, copy)
+        for name in os.listdir(here):
+            if name.endswith((".dat", ".jpg")):
+                shutil.copy(os.path.join(here, name), work)
+        with open(os.path.join(work, "banner1.txt"), "w", encoding="utf-8") as f:
+            for number, (tooltip, link, shown) in enumerate(BANNERS, 1):
+                f.write(f"{number};trevano_banner{number}.jpg;{link};{shown};16.12.2026;{tooltip};x\n")
+        config = os.path.join(work, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "trevano.INI"), "w", encoding="utf-8") as f:
+            f.write(f"[MAIN]\nLANG_US={1 if english else 0}\nNUMPAGES=1\n")
+        log = os.path.join(work, "opened")
+        env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(work, "data"),
+                   TREVANO_SHELL_OPEN_LOG=log)
+        # The suite keeps GTK off the accessibility bus for every other test.
+        env.pop("NO_AT_BRIDGE", None)
+        env.pop("GTK_A11Y", None)
+        # Now and then the very first connection of a program to the X server
+        # of this set-up is refused while the accessibility bus starts; that
+        # is no answer of the program, so it gets a second start.
+        errors = os.path.join(work, "stderr")
+        for attempt in (1, 2):
+            with open(errors, "w") as stderr:
+                process = subprocess.Popen([copy], env=env, stderr=stderr)
+            wait_for(lambda: find_app(process) or process.poll() is not None,
+                     "the program is on the accessibility bus or has ended", quiet=True)
+            if process.poll() is None:
+                break
+            with open(errors, errors="replace") as f:
+                error = f.read().strip()
+            print(f"the program ended at its start ({process.returncode}): {error}", flush=True)
+            if "Unable to initialize GTK" not in error:
+                break
+        try:
+            if check(process.poll() is None, "the program runs"):
+                check_program(process, homepage, english, log)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+                check(False, "the program ended through its close button")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_program(process, homepage, english, log):
+    app = wait_for(lambda: find_app(process), "the program is on the accessibility bus")
+    if not app:
+        return
+    close_name = "Close" if english else "Beenden"
+    close = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, close_name),
+                     f"the dialog speaks {'English' if english else 'German'} ('{close_name}')")
+
+    link = wait_for(lambda: find(app, pyatspi.ROLE_LINK, "Homepage"), "a link named 'Homepage'")
+    if link:
+        check(link.description == "Trevano Homepage", "its description is the tooltip")
+        check(has_state(link, pyatspi.STATE_FOCUSABLE), "it takes the focus")
+        check(not has_state(link, pyatspi.STATE_VISITED), "not visited yet")
+        do_action(link, "click")
+        wait_for(lambda: opened(log) == [homepage], f"its action opened {homepage}")
+        wait_for(lambda: has_state(link, pyatspi.STATE_VISITED), "it reads as visited now")
+
+    # The banner starts with the start picture's tooltip, then follows the
+    # rotation; only the second entry stays long enough to act on.
+    banner = wait_for(lambda: find(app, pyatspi.ROLE_LINK, exclude="Homepage"), "a second link: the banner")
+    if banner:
+        seen = set()
+
+        def shows_long_entry():
+            seen.add(banner.name)
+            return banner.name == BANNERS[1][0]
+
+        wait_for(shows_long_entry, f"the banner's name follows the rotation to '{BANNERS[1][0]}'")
+        check(seen <= {START_TOOLTIP, BANNERS[0][0], BANNERS[1][0]}, f"only the entries' names were seen: {seen}")
+        check(not has_state(banner, pyatspi.STATE_FOCUSABLE), "the banner does not claim the focus")
+        before = len(opened(log))
+        do_action(banner, "click")
+        wait_for(lambda: opened(log)[before:] == [BANNERS[1][1]], f"the banner's action opened {BANNERS[1][1]}")
+
+    if close:
+        do_action(close, "click")
+    try:
+        code = process.wait(TIMEOUT)
+        check(code == 0, f"the program ended through its close button with 0 (got {code})")
+    except subprocess.TimeoutExpired:
+        pass  # killed and reported by the caller
+
+
+def main():
+    program, homepage = sys.argv[1], sys.argv[2]
+    # The accessibility bus and its registry up before any program joins.
+    wait_for(lambda: pyatspi.Registry.getDesktop(0) is not None, "the accessibility registry answers")
+    for english in (False, True):
+        run(program, homepage, english)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
