@@ -7,7 +7,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
-#include <wx/listctrl.h>
+#include <wx/dataview.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -98,17 +98,24 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     row->Add(m_comboDomain, 1);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
 
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 180)),
-                            wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_list->AppendColumn(german ? "Stichwort" : "Keyword", wxLIST_FORMAT_LEFT, FromDIP(160));
-    m_list->AppendColumn(german ? "Datum" : "Date", wxLIST_FORMAT_LEFT, FromDIP(130));
-    m_list->AppendColumn(german ? "Seite" : "Page", wxLIST_FORMAT_RIGHT, FromDIP(60));
-    m_list->AppendColumn("Position", wxLIST_FORMAT_RIGHT, FromDIP(70));
-    m_list->AppendColumn(german ? "Platz gesamt" : "Overall", wxLIST_FORMAT_RIGHT, FromDIP(90));
-    m_list->AppendColumn(german ? "Ergebnis" : "Outcome", wxLIST_FORMAT_LEFT, FromDIP(130));
+    // GTK's own tree view: a screen reader reads it as a table with its
+    // column headers, which a self-drawn list would not offer.
+    m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 180)),
+                                    wxDV_SINGLE | wxDV_ROW_LINES);
+    const auto column = [this](const char* title, int width, wxAlignment align) {
+        m_list->AppendTextColumn(wxString::FromUTF8(title), wxDATAVIEW_CELL_INERT, FromDIP(width), align);
+    };
+    column(german ? "Stichwort" : "Keyword", 160, wxALIGN_LEFT);
+    column(german ? "Datum" : "Date", 130, wxALIGN_LEFT);
+    column(german ? "Seite" : "Page", 60, wxALIGN_RIGHT);
+    column("Position", 70, wxALIGN_RIGHT);
+    column(german ? "Platz gesamt" : "Overall", 90, wxALIGN_RIGHT);
+    column(german ? "Ergebnis" : "Outcome", 130, wxALIGN_LEFT);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 300)));
+    // Named for screen readers even while no domain has answers.
+    m_chart->SetSeries({}, german);
     top->Add(m_chart, 2, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -153,12 +160,13 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
     m_list->DeleteAllItems();
     for (const CHistoryRow& row : m_rows)
     {
-        const long item = m_list->InsertItem(m_list->GetItemCount(), U8(row.strKeyword));
-        m_list->SetItem(item, 1, U8(LocalTime(row.when)));
-        m_list->SetItem(item, 2, U8(Number(row.nPage)));
-        m_list->SetItem(item, 3, U8(Number(row.nPosition)));
-        m_list->SetItem(item, 4, U8(Number(row.nOverall)));
-        m_list->SetItem(item, 5, U8(OutcomeText(row.strOutcome, m_bGerman)));
+        wxVector<wxVariant> cells;
+        const std::string texts[] = {row.strKeyword,         LocalTime(row.when),
+                                     Number(row.nPage),       Number(row.nPosition),
+                                     Number(row.nOverall),    OutcomeText(row.strOutcome, m_bGerman)};
+        for (const std::string& text : texts)
+            cells.push_back(wxVariant(U8(text)));
+        m_list->AppendItem(cells);
     }
     m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
 }

@@ -11,7 +11,7 @@
 #include "RankChart.h"
 
 class wxChoice;
-class wxListCtrl;
+class wxDataViewListCtrl;
 
 // The chart's lines: one per keyword, in the order of the rows.
 std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows);
@@ -30,7 +30,7 @@ public:
     bool ExportCsv(const std::string& path);
 
     wxChoice* m_comboDomain = nullptr;
-    wxListCtrl* m_list = nullptr;
+    wxDataViewListCtrl* m_list = nullptr;
     CRankChart* m_chart = nullptr;
 
 private:

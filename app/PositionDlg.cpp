@@ -274,6 +274,20 @@ void CPositionDlg::OnPaint(wxPaintEvent& event)
 
 void CPositionDlg::OnHistory()
 {
+    // Not inside the click: a screen reader's "click" arrives within its
+    // request, and the window's own event loop would keep the tool from
+    // reading anything of the program until the window closes.
+    if (m_bHistoryPending)
+        return;
+    m_bHistoryPending = true;
+    CallAfter([this] {
+        ShowHistory();
+        m_bHistoryPending = false;
+    });
+}
+
+void CPositionDlg::ShowHistory()
+{
     // What this program start has found so far is in the file first.
     DrainHistory(std::chrono::seconds(5));
     const std::string domain = m_strDomain.empty() ? CleanDomain(m_editDomain->GetValue().utf8_string()) : m_strDomain;

@@ -70,8 +70,10 @@ public:
     // Waits until the answers handed to the history are stored (for the
     // history window, and for tests).
     bool DrainHistory(std::chrono::milliseconds timeout);
-    // Opens the history window on the domain of the box.
+    // Opens the history window on the domain of the box, from the event
+    // loop, one at a time.
     void OnHistory();
+    void ShowHistory();
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
@@ -137,6 +139,8 @@ private:
     // The last stored answer of each slot's domain and keyword before this run.
     std::array<std::optional<CHistoryRow>, SLOT_COUNT> m_previous;
     bool m_bHistoryErrorShown = false;
+    // The history window is asked for or open.
+    bool m_bHistoryPending = false;
     // Ends before the dialog goes: reports posted later are dropped.
     CGuiLifetime m_lifetime;
 };

@@ -1,5 +1,7 @@
 #include "RankChart.h"
 
+#include "AccessibleLink.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -154,10 +156,40 @@ CRankChart::CRankChart(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_PAINT, &CRankChart::OnPaint, this);
 }
 
+std::string RankChartSummary(const std::vector<CRankSeries>& series, bool german)
+{
+    std::string summary;
+    for (const CRankSeries& line : series)
+    {
+        if (line.points.empty())
+            continue;
+        std::optional<int> best;
+        for (const CRankSeries::CPoint& point : line.points)
+            if (point.overall && (!best || *point.overall < *best))
+                best = point.overall;
+        const std::optional<int>& last = line.points.back().overall;
+        if (!summary.empty())
+            summary += "; ";
+        summary += line.strKeyword + ": ";
+        if (last)
+            summary += (german ? "zuletzt Platz " : "last place ") + std::to_string(*last);
+        else
+            summary += german ? "zuletzt nicht gefunden" : "last not found";
+        if (best)
+            summary += (german ? ", bester Platz " : ", best place ") + std::to_string(*best);
+        const std::size_t checks = line.points.size();
+        summary += ", " + std::to_string(checks) +
+                   (german ? (checks == 1 ? " Messung" : " Messungen") : (checks == 1 ? " check" : " checks"));
+    }
+    return summary;
+}
+
 void CRankChart::SetSeries(std::vector<CRankSeries> series, bool german)
 {
     m_series = std::move(series);
     m_bGerman = german;
+    // A screen reader cannot see the picture: it reads the same in words.
+    DescribeChartForTools(this, german ? "Platz im Verlauf" : "Place over time", RankChartSummary(m_series, german));
     Refresh();
 }
 

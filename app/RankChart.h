@@ -31,6 +31,11 @@ wxColour RankSeriesColour(std::size_t n);
 // Draws the chart into the rectangle, with axis texts in German or English.
 void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<CRankSeries>& series, bool german);
 
+// The chart in words, for screen readers: per keyword the last and the best
+// place and how many checks, e.g. "shoes: zuletzt Platz 4, bester Platz 2,
+// 5 Messungen".
+std::string RankChartSummary(const std::vector<CRankSeries>& series, bool german);
+
 // The chart as a control: repaints itself when its data changes.
 class CRankChart : public wxWindow
 {

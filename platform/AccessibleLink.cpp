@@ -223,3 +223,14 @@ void CAccessibleLink::SetVisited(bool visited)
     StateOf(m_pObject)->visited = visited;
     atk_object_notify_state_change(m_pObject, ATK_STATE_VISITED, visited);
 }
+
+void DescribeChartForTools(wxWindow* window, const std::string& name, const std::string& description)
+{
+    auto* widget = static_cast<GtkWidget*>(window != nullptr ? window->GetHandle() : nullptr);
+    AtkObject* chart = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+    if (chart == nullptr)
+        return;
+    atk_object_set_role(chart, ATK_ROLE_CHART);
+    atk_object_set_name(chart, name.c_str());
+    atk_object_set_description(chart, description.c_str());
+}

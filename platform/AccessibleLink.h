@@ -40,3 +40,7 @@ public:
 private:
     AtkObject* m_pObject = nullptr;
 };
+
+// A self-painted chart: role chart, a name and a description that says in
+// words what the picture shows (UTF-8).
+void DescribeChartForTools(wxWindow* window, const std::string& name, const std::string& description);

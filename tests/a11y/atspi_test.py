@@ -181,6 +181,8 @@ def check_program(process, homepage, english, log):
         do_action(banner, "click")
         wait_for(lambda: opened(log)[before:] == [BANNERS[1][1]], f"the banner's action opened {BANNERS[1][1]}")
 
+    check_history_window(process, app, english)
+
     if close:
         do_action(close, "click")
     try:
@@ -188,6 +190,36 @@ def check_program(process, homepage, english, log):
         check(code == 0, f"the program ended through its close button with 0 (got {code})")
     except subprocess.TimeoutExpired:
         pass  # killed and reported by the caller
+
+
+def check_history_window(process, app, english):
+    """The history window opened through its button's action, read, and
+    closed through its own button; the program stays readable throughout."""
+    title = "History" if english else "Verlauf"
+    button = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, title + "..."), f"a button named '{title}...'")
+    if not button:
+        return
+    do_action(button, "click")
+
+    def history_window():
+        for window in app:
+            if window is not None and window.name == title:
+                return window
+        return None
+
+    window = wait_for(history_window, f"the window '{title}' can be read while it is open")
+    if not window:
+        return
+    chart = wait_for(lambda: find(window, pyatspi.ROLE_CHART), "it holds a chart")
+    if chart:
+        check(chart.name == ("Place over time" if english else "Platz im Verlauf"), f"the chart's name: '{chart.name}'")
+    check(find(window, pyatspi.ROLE_TABLE) is not None or find(window, pyatspi.ROLE_LIST) is not None,
+          "it holds the table of results")
+    close = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Close" if english else "Schließen"),
+                     "it has its close button")
+    if close:
+        do_action(close, "click")
+        wait_for(lambda: history_window() is None, "the window is gone after its close button")
 
 
 def main():

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/bitmap.h>
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
-#include <wx/listctrl.h>
+#include <wx/dataview.h>
 
 #include "DialogFixture.h"
 #include "HistoryDlg.h"
@@ -114,6 +115,25 @@ TEST(RankChartTest, SeriesFromStoredRowsLeaveOutAnswersWithoutAPlace)
     EXPECT_EQ(series[1].points[0].overall, 4);
 }
 
+TEST(RankChartTest, TheSummaryTellsEachKeywordsLastAndBestPlaceInBothLanguages)
+{
+    using namespace std::chrono;
+    const system_clock::time_point t0{};
+    const std::vector<CRankSeries> series = {
+        {"red shoes", {{t0, 27}, {t0 + hours(24), 11}, {t0 + hours(48), 14}}},
+        {"boots", {{t0, 3}, {t0 + hours(24), std::nullopt}}},
+        {"brot", {{t0, std::nullopt}}},
+        {"empty", {}},
+    };
+    EXPECT_EQ(RankChartSummary(series, true), "red shoes: zuletzt Platz 14, bester Platz 11, 3 Messungen; "
+                                              "boots: zuletzt nicht gefunden, bester Platz 3, 2 Messungen; "
+                                              "brot: zuletzt nicht gefunden, 1 Messung");
+    EXPECT_EQ(RankChartSummary(series, false), "red shoes: last place 14, best place 11, 3 checks; "
+                                               "boots: last not found, best place 3, 2 checks; "
+                                               "brot: last not found, 1 check");
+    EXPECT_EQ(RankChartSummary({}, true), "");
+}
+
 class HistoryDlgTest : public DialogTest
 {
 protected:
@@ -138,9 +158,17 @@ TEST_F(HistoryDlgTest, ShowsTheChosenDomainAsTableAndChartAndExportsIt)
     ASSERT_EQ(history.m_comboDomain->GetCount(), 2u);
     EXPECT_EQ(history.m_comboDomain->GetStringSelection().utf8_string(), "myshop.example");
     ASSERT_EQ(history.m_list->GetItemCount(), 3);
-    EXPECT_EQ(history.m_list->GetItemText(0, 0).utf8_string(), "boots");
-    EXPECT_EQ(history.m_list->GetItemText(2, 2).utf8_string(), "2") << "page of the newest red shoes answer";
-    EXPECT_EQ(history.m_list->GetItemText(2, 4).utf8_string(), "11");
+    EXPECT_EQ(history.m_list->GetTextValue(0, 0).utf8_string(), "boots");
+    EXPECT_EQ(history.m_list->GetTextValue(2, 2).utf8_string(), "2") << "page of the newest red shoes answer";
+    EXPECT_EQ(history.m_list->GetTextValue(2, 4).utf8_string(), "11");
+    // What a screen reader reads instead of the picture.
+    AtkObject* chart = gtk_widget_get_accessible(static_cast<GtkWidget*>(history.m_chart->GetHandle()));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(atk_object_get_role(chart), ATK_ROLE_CHART);
+    EXPECT_STREQ(atk_object_get_name(chart), "Platz im Verlauf");
+    EXPECT_NE(std::string(atk_object_get_description(chart)).find("red shoes: zuletzt Platz 11, bester Platz 11, 2 Messungen"),
+              std::string::npos)
+        << atk_object_get_description(chart);
 
     const std::string csv = m_dir + "/export.csv";
     ASSERT_TRUE(history.ExportCsv(csv));
@@ -155,7 +183,7 @@ TEST_F(HistoryDlgTest, ShowsTheChosenDomainAsTableAndChartAndExportsIt)
     choose.SetEventObject(history.m_comboDomain);
     history.m_comboDomain->ProcessWindowEvent(choose);
     ASSERT_EQ(history.m_list->GetItemCount(), 1);
-    EXPECT_EQ(history.m_list->GetItemText(0, 0).utf8_string(), "brot");
+    EXPECT_EQ(history.m_list->GetTextValue(0, 0).utf8_string(), "brot");
 }
 
 TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
@@ -174,10 +202,15 @@ TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
     m_dlg->m_editDomain->ChangeValue("  http://bäcker.example ");
     wxCommandEvent click(wxEVT_BUTTON, IDC_HISTORY);
     m_dlg->FindWindow(IDC_HISTORY)->ProcessWindowEvent(click);
+    // A second click before the window opens opens no second one.
+    m_dlg->FindWindow(IDC_HISTORY)->ProcessWindowEvent(click);
+    EXPECT_TRUE(seen.empty()) << "the window opens from the event loop, not inside the click";
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }, std::chrono::seconds(10)));
     m_dlg->m_chkEnglish->SetValue(true);
     m_dlg->ApplyLanguage();
     wxCommandEvent menu(wxEVT_MENU, IDM_HISTORY);
     m_dlg->ProcessWindowEvent(menu);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(seen, (std::vector<std::string>{"Verlauf: bäcker.example", "History: bäcker.example"}));
 }
 } // namespace
