@@ -254,7 +254,7 @@ Comment[de]=Ermittelt, auf welcher Suchergebnisseite eine Domain zu bestimmten S
 Exec=trevano
 Icon=trevano
 Terminal=false
-Categories=Network;Utility;
+Categories=Network;
 Keywords=search;ranking;position;domain;keyword;
 Keywords[de]=Suche;Ranking;Position;Domain;Suchbegriff;
 DESK
