@@ -105,12 +105,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     const auto column = [this](const char* title, int width, wxAlignment align) {
         m_list->AppendTextColumn(wxString::FromUTF8(title), wxDATAVIEW_CELL_INERT, FromDIP(width), align);
     };
-    column(german ? "Stichwort" : "Keyword", 160, wxALIGN_LEFT);
+    column(german ? "Stichwort" : "Keyword", 145, wxALIGN_LEFT);
     column(german ? "Datum" : "Date", 130, wxALIGN_LEFT);
-    column(german ? "Seite" : "Page", 60, wxALIGN_RIGHT);
-    column("Position", 70, wxALIGN_RIGHT);
-    column(german ? "Platz gesamt" : "Overall", 90, wxALIGN_RIGHT);
-    column(german ? "Ergebnis" : "Outcome", 130, wxALIGN_LEFT);
+    column(german ? "Seite" : "Page", 55, wxALIGN_RIGHT);
+    column("Position", 80, wxALIGN_RIGHT);
+    column(german ? "Platz gesamt" : "Overall", 110, wxALIGN_RIGHT);
+    column(german ? "Ergebnis" : "Outcome", 120, wxALIGN_LEFT);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 300)));
