@@ -39,7 +39,8 @@ def check(condition, what):
 def wait_for(probe, what, timeout=TIMEOUT, quiet=False):
     """Asks `probe` until it answers something true; the tree changes as the
     program's event loop runs, and AT-SPI calls can fail while it starts."""
-    end = time.monotonic() + timeout
+    start = time.monotonic()
+    end = start + timeout
     while True:
         try:
             answer = probe()
@@ -47,7 +48,7 @@ def wait_for(probe, what, timeout=TIMEOUT, quiet=False):
             answer = None
         if answer or time.monotonic() > end:
             if not quiet:
-                check(bool(answer), what)
+                check(bool(answer), what if answer else f"{what} (waited {time.monotonic() - start:.1f} s)")
             return answer
         time.sleep(0.1)
 
@@ -160,8 +161,13 @@ def check_program(process, homepage, english, log):
         check(link.description == "Trevano Homepage", "its description is the tooltip")
         check(has_state(link, pyatspi.STATE_FOCUSABLE), "it takes the focus")
         check(not has_state(link, pyatspi.STATE_VISITED), "not visited yet")
+        # The start greets with the homepage while online; that is done once
+        # the dialog shows, so what the action opens comes after it.
+        wait_for(lambda: has_state(link, pyatspi.STATE_SHOWING), "the dialog shows")
+        before = len(opened(log))
         do_action(link, "click")
-        wait_for(lambda: opened(log) == [homepage], f"its action opened {homepage}")
+        wait_for(lambda: homepage in opened(log)[before:], f"its action opened {homepage}")
+        check(opened(log)[before:] == [homepage], f"and nothing else (the opener got {opened(log)[before:]})")
         wait_for(lambda: has_state(link, pyatspi.STATE_VISITED), "it reads as visited now")
 
     # The banner starts with the start picture's tooltip, then follows the
@@ -179,7 +185,8 @@ def check_program(process, homepage, english, log):
         check(not has_state(banner, pyatspi.STATE_FOCUSABLE), "the banner does not claim the focus")
         before = len(opened(log))
         do_action(banner, "click")
-        wait_for(lambda: opened(log)[before:] == [BANNERS[1][1]], f"the banner's action opened {BANNERS[1][1]}")
+        wait_for(lambda: BANNERS[1][1] in opened(log)[before:], f"the banner's action opened {BANNERS[1][1]}")
+        check(opened(log)[before:] == [BANNERS[1][1]], f"and nothing else (the opener got {opened(log)[before:]})")
 
     check_history_window(process, app, english)
 
