@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "AccessibleLink.h"
 #include "MessageBox.h"
 #include "RunHistory.h"
 
@@ -93,8 +94,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, "Domain:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    auto* domainLabel = new wxStaticText(this, wxID_ANY, "Domain:");
+    row->Add(domainLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_comboDomain = new wxChoice(this, wxID_ANY);
+    LabelForTools(domainLabel, m_comboDomain);
     row->Add(m_comboDomain, 1);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
 

@@ -3,8 +3,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include "AccessibleLink.h"
 #include "GuiCall.h"
 #include "HyperlinkButton.h"
 #include "PositionDlg.h"
@@ -44,6 +47,12 @@ void CPositionDlg::ApplyLanguage()
         std::snprintf(label, sizeof label, IsGerman() ? "%d. Stichwort:" : "Keyword #%d:", n + 1);
         SetText(this, IDC_KEYWORD_LABEL_FIRST + n, label);
     }
+
+    // Screen readers name each box by the label beside it.
+    LabelForTools(FindWindow(IDC_LABEL_DOMAIN), m_editDomain);
+    LabelForTools(FindWindow(IDC_LABEL_BEFORE_PAGES), m_comboPages);
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        LabelForTools(FindWindow(IDC_KEYWORD_LABEL_FIRST + n), FindWindow(IDC_KEYWORD_FIRST + n));
 
     // The link button reads the same in both languages.
     m_btnHomepage->SetLinkText("Homepage");

@@ -234,3 +234,17 @@ void DescribeChartForTools(wxWindow* window, const std::string& name, const std:
     atk_object_set_name(chart, name.c_str());
     atk_object_set_description(chart, description.c_str());
 }
+
+void LabelForTools(wxWindow* label, wxWindow* control)
+{
+    if (label == nullptr || control == nullptr)
+        return;
+    AtkObject* named = gtk_widget_get_accessible(static_cast<GtkWidget*>(control->GetHandle()));
+    AtkObject* naming = gtk_widget_get_accessible(static_cast<GtkWidget*>(label->GetHandle()));
+    if (named == nullptr || naming == nullptr)
+        return;
+    // ATK keeps each pair once, however often this is called.
+    atk_object_add_relationship(named, ATK_RELATION_LABELLED_BY, naming);
+    atk_object_add_relationship(naming, ATK_RELATION_LABEL_FOR, named);
+    atk_object_set_name(named, label->GetLabel().utf8_str());
+}

@@ -41,6 +41,11 @@ private:
     AtkObject* m_pObject = nullptr;
 };
 
+// Tells tools that `label` names `control` (an edit box or a choice beside
+// its label): both are related, and the control takes the label's text as
+// its name. Called again after the label's text changes.
+void LabelForTools(wxWindow* label, wxWindow* control);
+
 // A self-painted chart: role chart, a name and a description that says in
 // words what the picture shows (UTF-8).
 void DescribeChartForTools(wxWindow* window, const std::string& name, const std::string& description);

@@ -156,6 +156,9 @@ def check_program(process, homepage, english, log):
     close = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, close_name),
                      f"the dialog speaks {'English' if english else 'German'} ('{close_name}')")
 
+    keyword = "Keyword #1:" if english else "1. Stichwort:"
+    wait_for(lambda: find(app, pyatspi.ROLE_TEXT, keyword), f"the first keyword box is named '{keyword}'")
+
     link = wait_for(lambda: find(app, pyatspi.ROLE_LINK, "Homepage"), "a link named 'Homepage'")
     if link:
         check(link.description == "Trevano Homepage", "its description is the tooltip")

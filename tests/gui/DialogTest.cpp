@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -249,6 +250,34 @@ TEST_F(DialogTest, LanguageSwitchesBothWaysOnEveryClick)
     expectAll(false);
     ClickEnglish();
     expectAll(true);
+}
+
+TEST_F(DialogTest, ScreenReadersNameEachBoxByItsLabelInTheLanguageShown)
+{
+    Open();
+    const auto accessible = [&](int id) {
+        return gtk_widget_get_accessible(static_cast<GtkWidget*>(m_dlg->FindWindow(id)->GetHandle()));
+    };
+    std::vector<std::pair<int, int>> pairs = {{IDC_LABEL_DOMAIN, IDC_DOMAIN}, {IDC_LABEL_BEFORE_PAGES, IDC_PAGES}};
+    for (int n = 0; n < 10; ++n)
+        pairs.push_back({IDC_KEYWORD_LABEL_FIRST + n, IDC_KEYWORD_FIRST + n});
+    auto expectAll = [&](const char* language) {
+        for (const auto& [label, box] : pairs)
+        {
+            AtkObject* named = accessible(box);
+            EXPECT_EQ(std::string(atk_object_get_name(named)), Text(label)) << "box " << box << " in " << language;
+            AtkRelationSet* relations = atk_object_ref_relation_set(named);
+            AtkRelation* by = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+            GPtrArray* targets = by != nullptr ? atk_relation_get_target(by) : nullptr;
+            ASSERT_TRUE(targets != nullptr && targets->len == 1) << "box " << box << ": one label, however often named";
+            EXPECT_EQ(g_ptr_array_index(targets, 0), accessible(label)) << "box " << box;
+            g_object_unref(relations);
+        }
+    };
+    expectAll("German");
+    ClickEnglish();
+    EXPECT_EQ(Text(IDC_KEYWORD_LABEL_FIRST), "Keyword #1:");
+    expectAll("English");
 }
 
 TEST_F(DialogTest, LinkButtonKeepsItsTooltipAndOpensTheHomepage)
