@@ -204,17 +204,16 @@ EUserOutcome CSlotSearch::AskUser()
     CSearchRun::CUserPageTurn turn(m_run);
     if (!turn.Acquire([&] { return m_quit || m_run.IsStopRequested(); }))
         return ended();
-    if (turn.Waited())
+    // The user was away for a slot before: do not ask again in this run,
+    // whether this slot waited for that turn or came to its page later.
+    if (turn.PreviousGaveUp())
     {
-        // The user was away for the slot before: do not ask again in this run.
-        if (turn.PreviousGaveUp())
-        {
-            turn.SetGaveUp(true);
-            return EUserOutcome::GaveUp;
-        }
-        // What the user settled for another slot may hold for this one too.
-        return EUserOutcome::Settled;
+        turn.SetGaveUp(true);
+        return EUserOutcome::GaveUp;
     }
+    // What the user settled for another slot may hold for this one too.
+    if (turn.Waited())
+        return EUserOutcome::Settled;
 
     SetTitle("bitte bestätigen", "please confirm");
     if (!m_driver.SetVisible(true))
