@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "DibImage.h"
+#include "FuzzSupport.h"
 
 namespace
 {
@@ -76,44 +77,12 @@ bool WithinLimits(const std::uint8_t* data, std::size_t size, int index)
     const std::uint64_t stride = (width * bitCount + 31) / 32 * 4;
     return stride * height + 4 * colors <= BYTES_MAX;
 }
-// Reads every byte of the pixel area, so that the address sanitizer sees a
-// size the block does not hold: in 8-byte words (one check each), not
-// inlined and without coverage or overflow tracing, which would otherwise
-// cost more than the reader's own work.
-__attribute__((noinline, no_sanitize("coverage", "undefined"))) void Touch(const std::uint8_t* bits, int size)
-{
-    const std::size_t n = static_cast<std::size_t>(size);
-    std::uint64_t sum = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, bits + i, 8);
-        sum += word;
-    }
-    for (; i < n; ++i)
-        sum += bits[i];
-    volatile std::uint64_t sink = sum;
-    (void)sink;
-}
+
 // A loaded image saved and read back is the same block: header, masks,
 // palette and pixels, bottom-up.
-// The file every round trip writes over, memory-backed where there is such
-// a place; removed when the fuzzer ends.
-struct CTempFile
-{
-    CTempFile()
-        : path(std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/trevano-fuzz-bmp-" +
-               std::to_string(::getpid()) + ".bmp")
-    {
-    }
-    ~CTempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-
 void CheckRoundTrip(CDibImage& image)
 {
-    static const CTempFile temp;
+    static const CFuzzTempFile temp("bmp", ".bmp");
     {
         CFile out;
         if (!out.Open(temp.path.c_str(), CFile::Mode::Create) || image.Save(out, image.m_hBlock) != DIB_OK)
@@ -147,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int result = image.Load(file, OPTIONS[option]);
     // Touch every pixel byte the image claims to hold.
     if (image.m_pBits != nullptr)
-        Touch(image.m_pBits, image.m_nImageSize);
+        TouchEveryByte(image.m_pBits, image.m_nImageSize);
     // Small images only: the layout of the block does not depend on its
     // size, the time of writing and reading it back does.
     if (result == DIB_OK && image.m_nBlockSize <= ROUND_TRIP_MAX)

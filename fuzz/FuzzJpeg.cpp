@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "DibImage.h"
+#include "FuzzSupport.h"
 #include "JpegReader.h"
 
 namespace
@@ -60,43 +61,11 @@ bool DeclaredSize(const std::uint8_t* data, std::size_t size, jpeg_decompress_st
     return true;
 }
 
-// The file every run writes, memory-backed where there is such a place;
-// removed when the fuzzer ends.
-struct CTempFile
-{
-    CTempFile()
-        : path(std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/trevano-fuzz-jpeg-" +
-               std::to_string(::getpid()) + ".dat")
-    {
-    }
-    ~CTempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-// Reads every byte of the pixel area, so that the address sanitizer sees a
-// size the block does not hold: in 8-byte words (one check each), not
-// inlined and without coverage or overflow tracing, which would otherwise
-// cost more than the reader's own work.
-__attribute__((noinline, no_sanitize("coverage", "undefined"))) void Touch(const std::uint8_t* bits, int size)
-{
-    const std::size_t n = static_cast<std::size_t>(size);
-    std::uint64_t sum = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, bits + i, 8);
-        sum += word;
-    }
-    for (; i < n; ++i)
-        sum += bits[i];
-    volatile std::uint64_t sink = sum;
-    (void)sink;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const CTempFile temp;
+    static const CFuzzTempFile temp("jpeg", ".dat");
     const std::string& path = temp.path;
     jpeg_decompress_struct cinfo;
     CHeaderError error;
@@ -118,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          static_cast<std::uint64_t>(image.m_nHeight) != height))
         __builtin_trap();
     if (image.m_pBits != nullptr)
-        Touch(image.m_pBits, image.m_nImageSize);
+        TouchEveryByte(image.m_pBits, image.m_nImageSize);
     return 0;
 }
