@@ -16,6 +16,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#if __has_include("BrowserTuning.h")
+#include "BrowserTuning.h"
+#define HAVE_BROWSER_TUNING 1
+#endif
 #include "AppEnvironment.h"
 #include "GuiWait.h"
 #include "Online.h"
@@ -66,6 +70,26 @@ double Run(CPositionDlg& dlg, const std::string& word, const std::string& expect
 
 int main(int argc, char** argv)
 {
+#ifdef HAVE_BROWSER_TUNING
+    // --levers none | a comma-separated list of share, nogpu, nopagecache,
+    // viewer, pressure, release: exactly those on; without it the program's
+    // own choice.
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string(argv[i]) != "--levers")
+            continue;
+        const std::string list = std::string(",") + argv[i + 1] + ",";
+        auto on = [&](const char* name) { return list.find(std::string(",") + name + ",") != std::string::npos; };
+        CBrowserTuning tuning;
+        tuning.bShareWebProcess = on("share");
+        tuning.bNoAcceleration = on("nogpu");
+        tuning.bNoPageCache = on("nopagecache");
+        tuning.bDocumentViewerCache = on("viewer");
+        tuning.bMemoryPressure = on("pressure");
+        tuning.bReleaseBetweenRuns = on("release");
+        SetBrowserTuning(tuning);
+    }
+#endif
     wxApp::SetInstance(new CBenchApp);
     if (!wxEntryStart(argc, argv))
     {

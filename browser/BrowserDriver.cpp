@@ -157,18 +157,7 @@ bool CBrowserDriver::SetVisible(bool visible)
     if (!m_pBrowser)
         return false;
     auto session = m_pBrowser;
-    return CallOnGuiThread([&] {
-        if (session->frame == nullptr)
-            return false; // closed by the user
-        session->frame->Show(visible);
-        if (visible)
-        {
-            session->frame->Raise();
-            // wx focus does not reach the page; GTK's does.
-            gtk_widget_grab_focus(static_cast<GtkWidget*>(session->view->GetNativeBackend()));
-        }
-        return true;
-    });
+    return CallOnGuiThread([&] { return session->Show(visible); });
 }
 
 void CBrowserDriver::Navigate(const std::string& url, std::int32_t, const char*, const char*, const unsigned char*,

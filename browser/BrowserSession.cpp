@@ -1,6 +1,8 @@
 #include "BrowserSession.h"
 
 #include "BrowserProfile.h"
+#include "BrowserTuning.h"
+#include "BrowserTuningInternal.h"
 
 #include <wx/frame.h>
 #include <wx/webview.h>
@@ -63,10 +65,17 @@ bool IsWebEngineAvailable()
 std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
 {
     auto session = std::make_shared<CBrowserSession>();
+    TuneWebEngine();
     // Every browser object shares the one lasting cookie store.
     UseLastingBrowserProfile();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(1024, 768));
-    wxWebView* view = wxWebView::New(frame, wxID_ANY);
+    wxWebView* view = nullptr;
+    {
+        CSharedProcessScope shared;
+        view = wxWebView::New(frame, wxID_ANY);
+        if (view != nullptr)
+            shared.Made(WEBKIT_WEB_VIEW(view->GetNativeBackend()));
+    }
     if (view == nullptr)
     {
         frame->Destroy();
@@ -74,6 +83,8 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     }
     session->frame = frame;
     session->view = view;
+    auto* webView = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+    TuneView(webView);
     // The view loads its start page by itself; until that has loaded, its
     // events would be taken for those of the first real page.
     session->load = Load::Requested;
@@ -141,6 +152,20 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
 
     frame->Show(visible);
     return session;
+}
+
+bool CBrowserSession::Show(bool visible)
+{
+    if (frame == nullptr)
+        return false; // closed by the user
+    frame->Show(visible);
+    if (visible)
+    {
+        frame->Raise();
+        // wx focus does not reach the page; GTK's does.
+        gtk_widget_grab_focus(static_cast<GtkWidget*>(view->GetNativeBackend()));
+    }
+    return true;
 }
 
 void CBrowserSession::Close()

@@ -54,6 +54,8 @@ struct CBrowserSession
     // Creates the frame and its view on the GUI thread; null when no view can
     // be created.
     static std::shared_ptr<CBrowserSession> Create(bool visible);
+    // Shows or hides the window (GUI thread); false when it has been closed.
+    bool Show(bool visible);
     // Closes the window (GUI thread).
     void Close();
     bool IsComplete() const { return load == Load::Complete || load == Load::Failed; }

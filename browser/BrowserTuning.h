@@ -1,0 +1,33 @@
+// How the browser objects use the web engine. Ten hidden views that load
+// page after page need far less than a browser: these choices, measured
+// with the benchmarks (bench/), halve the memory of a run and make each
+// page cheaper. Each can be switched off for a comparison.
+#pragma once
+
+struct CBrowserTuning
+{
+    // Every browser object in one web process (each keeps its own view,
+    // history and page): one process to start and to fill instead of ten.
+    bool bShareWebProcess = true;
+    // Views draw without hardware acceleration. Without a GPU (a virtual
+    // screen, a remote desktop) the engine would otherwise emulate one in
+    // every hidden view, at twice the memory and time per page.
+    bool bNoAcceleration = true;
+    // No back-forward page cache: a browser object never goes back, and
+    // the cache would keep the previous result pages alive in memory.
+    bool bNoPageCache = true;
+    // The engine's cache model for a document viewer (no memory cache).
+    // Off: real result pages share scripts and styles from page to page.
+    bool bDocumentViewerCache = false;
+    // Memory-pressure limits for the web process (lower thresholds).
+    bool bMemoryPressure = false;
+    // Each hidden view drops its page (loads a blank one) when its run has
+    // ended, so the web process can free the last result page.
+    bool bReleaseBetweenRuns = true;
+};
+
+// The tuning in force. GUI thread.
+const CBrowserTuning& BrowserTuning();
+// Replaces the tuning; takes full effect only before the first browser
+// object is made (benchmarks compare the choices this way).
+void SetBrowserTuning(const CBrowserTuning& tuning);
