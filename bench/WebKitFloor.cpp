@@ -142,25 +142,9 @@ void ApplyContext(const COptions& options)
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
-WebKitWebView* g_relateTo = nullptr;
-GObject* (*g_baseConstructor)(GType, guint, GObjectConstructParam*) = nullptr;
-GObject* HookedConstructor(GType type, guint n, GObjectConstructParam* params)
-{
-    for (guint i = 0; i < n; ++i)
-        if (std::strcmp(params[i].pspec->name, "related-view") == 0 && g_value_get_object(params[i].value) == nullptr && g_relateTo)
-            g_value_set_object(params[i].value, g_relateTo);
-    return g_baseConstructor(type, n, params);
-}
-
 WebKitWebView* NewView(const COptions& options, WebKitWebView* first)
 {
     WebKitWebView* view = nullptr;
-    if (getenv("HOOK")) {
-        static bool hooked = false;
-        if (!hooked) { auto* k = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW)); g_baseConstructor = k->constructor; k->constructor = HookedConstructor; hooked = true; }
-        g_relateTo = first;
-        view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    } else
     if (options.shared && first != nullptr)
         view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(first));
     else

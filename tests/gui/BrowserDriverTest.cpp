@@ -279,6 +279,48 @@ TEST_F(BrowserDriverTest, AKilledWebProcessFailsTheLoadAndTheNextOneWorks)
     });
 }
 
+// Browser objects share one web process, yet each keeps its own page; when
+// the window of the object the others were related to is closed by the
+// user, new objects still work.
+TEST_F(BrowserDriverTest, BrowserObjectsShareAWebProcessAndKeepTheirOwnPages)
+{
+    OnWorker([this](CBrowserDriver& first) {
+        CBrowserDriver second(&m_quit), third(&m_quit);
+        ASSERT_TRUE(first.Create(false));
+        ASSERT_TRUE(second.Create(false));
+        ASSERT_TRUE(third.Create(true));
+        first.Navigate(s_engine->Url("/frames"));
+        second.Navigate(s_engine->Url("/search?q=shoes&start=0"));
+        third.Navigate(s_engine->Url("/plain"));
+        for (CBrowserDriver* driver : {&first, &second, &third})
+        {
+            ASSERT_TRUE(driver->Wait(30000));
+            ASSERT_TRUE(driver->RefreshDocument());
+        }
+        EXPECT_EQ(first.GetCount(), 3);
+        ASSERT_GE(second.GetCount(), 10);
+        EXPECT_EQ(Links(second)[2], "http://myshop.example/shoes");
+        const std::vector<pid_t> processes = WebProcesses();
+        // Earlier tests' processes may still be on their way out.
+        EXPECT_GE(processes.size(), 1u);
+        EXPECT_LE(processes.size(), 2u) << "three browser objects, one web process";
+
+        Access::CloseWindowAsUser(first);
+        CBrowserDriver fourth(&m_quit);
+        ASSERT_TRUE(fourth.Create(false));
+        fourth.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(fourth.Wait(30000));
+        ASSERT_TRUE(fourth.RefreshDocument());
+        EXPECT_EQ(fourth.GetCount(), 3);
+        second.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(second.Wait(30000));
+        ASSERT_TRUE(second.RefreshDocument());
+        EXPECT_EQ(second.GetCount(), 3);
+        for (CBrowserDriver* driver : {&second, &third, &fourth})
+            driver->Quit();
+    });
+}
+
 TEST_F(BrowserDriverTest, TitleNamesTheWindow)
 {
     OnWorker([](CBrowserDriver& driver) {
