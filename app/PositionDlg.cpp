@@ -98,6 +98,18 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHistory(); }, IDC_HISTORY);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHistory(); }, IDM_HISTORY);
+
+    // A user who types a search, or reaches for Start, is about to run one:
+    // the browser objects are made meanwhile. Settings filled in at start-up
+    // send no text event, so merely opening the program makes none.
+    auto prepare = [this](wxEvent& event) {
+        PrepareBrowsers();
+        event.Skip();
+    };
+    Bind(wxEVT_TEXT, prepare, IDC_DOMAIN);
+    Bind(wxEVT_TEXT, prepare, IDC_KEYWORD_FIRST, IDC_KEYWORD_FIRST + SLOT_COUNT - 1);
+    FindWindow(IDC_START)->Bind(wxEVT_ENTER_WINDOW, prepare);
+    FindWindow(IDC_START)->Bind(wxEVT_SET_FOCUS, prepare);
 }
 
 CPositionDlg::~CPositionDlg()
@@ -293,6 +305,18 @@ void CPositionDlg::ShowHistory()
     const std::string domain = m_strDomain.empty() ? CleanDomain(m_editDomain->GetValue().utf8_string()) : m_strDomain;
     CHistoryDlg history(this, m_pHistory ? m_pHistory->Path() : CHistoryStore::DefaultPath(), domain, IsGerman());
     history.ShowModal();
+}
+
+void CPositionDlg::PrepareBrowsers()
+{
+    if (m_bDestroyed || m_bRunning)
+        return;
+    // Slot 0 also when its box is empty: the first browser object starts
+    // the web engine, which is what takes longest.
+    m_workers.Prepare(0);
+    for (int n = 1; n < SLOT_COUNT; ++n)
+        if (!KeywordEdit(n)->GetValue().Trim().Trim(false).empty())
+            m_workers.Prepare(n);
 }
 
 void CPositionDlg::OnCancel()

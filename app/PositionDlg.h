@@ -51,6 +51,9 @@ public:
     bool BuildSearchUrl(int nSlot, std::string& strUrl);
     // Start/Stop: starts a run, or asks the running one to stop.
     void OnOK();
+    // Has the browser objects of slot 0 and of every slot with a keyword
+    // made ahead of the run.
+    void PrepareBrowsers();
     // 5, 10, 15, 20 or 25; 0 when no limit is selected.
     int GetPageLimit() const;
     // Back to the idle state: "Start", bar hidden.

@@ -25,13 +25,44 @@ struct CKeywordWorkers::CShared
     std::atomic<bool> quit{false};
     // The run slot n has to do; null when it has none.
     std::array<std::shared_ptr<CSearchRun>, SLOT_COUNT> runs;
+    // Slot n is to make its browser object before any run is given to it.
+    std::array<bool, SLOT_COUNT> prepare{};
+    // Slots whose preparation is over: their browser object made (or found
+    // impossible), or left to a run that came first.
+    int prepared = 0;
 
-    // Waits until slot n has a run to do; null when the workers must end.
-    std::shared_ptr<CSearchRun> WaitForRun(int nSlot)
+    enum class EWork
     {
+        Run,
+        Prepare,
+        Quit,
+    };
+
+    // Waits until slot n has a run to do (returned in `run`) or a browser
+    // object to prepare.
+    EWork WaitForWork(int nSlot, std::shared_ptr<CSearchRun>& run)
+    {
+        const auto n = static_cast<std::size_t>(nSlot);
         std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return quit || runs[static_cast<std::size_t>(nSlot)] != nullptr; });
-        return quit ? nullptr : runs[static_cast<std::size_t>(nSlot)];
+        wake.wait(lock, [&] { return quit || runs[n] != nullptr || prepare[n]; });
+        if (quit)
+            return EWork::Quit;
+        // A run makes the browser object itself.
+        const bool toPrepare = prepare[n];
+        prepare[n] = false;
+        if (runs[n] != nullptr)
+        {
+            prepared += toPrepare ? 1 : 0;
+            run = runs[n];
+            return EWork::Run;
+        }
+        return EWork::Prepare;
+    }
+
+    void Prepared()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++prepared;
     }
 
     // The slot is done with `run`; a later run given to it meanwhile stays.
@@ -418,8 +449,18 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
     job.nSlot = nSlot;
     std::unique_ptr<CBrowserDriver> driver;
 
-    while (std::shared_ptr<CSearchRun> run = shared->WaitForRun(nSlot))
+    for (;;)
     {
+        std::shared_ptr<CSearchRun> run;
+        const Shared::EWork work = shared->WaitForWork(nSlot, run);
+        if (work == Shared::EWork::Quit)
+            break;
+        if (work == Shared::EWork::Prepare)
+        {
+            PrepareBrowser(driver, shared->quit);
+            shared->Prepared();
+            continue;
+        }
         // The job as the run has it. Resume at the page of the last hit only
         // when domain and address are the same as then.
         job.nPageLimit = run->Input().nPageLimit;
@@ -479,6 +520,23 @@ CKeywordWorkers::~CKeywordWorkers()
     Quit();
 }
 
+bool CKeywordWorkers::StartThread(int nSlot)
+{
+    auto& thread = m_threads[static_cast<std::size_t>(nSlot)];
+    if (thread)
+        return true;
+    try
+    {
+        thread = std::make_unique<CWorkerThread>(
+            [shared = m_pShared, nSlot] { return KeywordSearchThread(shared, nSlot); });
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
+
 bool CKeywordWorkers::Start(int nSlot, const std::shared_ptr<CSearchRun>& run)
 {
     const auto n = static_cast<std::size_t>(nSlot);
@@ -486,21 +544,37 @@ bool CKeywordWorkers::Start(int nSlot, const std::shared_ptr<CSearchRun>& run)
         std::lock_guard<std::mutex> lock(m_pShared->mutex);
         m_pShared->runs[n] = run;
     }
-    if (!m_threads[n])
+    if (!StartThread(nSlot))
     {
-        try
-        {
-            m_threads[n] = std::make_unique<CWorkerThread>(
-                [shared = m_pShared, nSlot] { return KeywordSearchThread(shared, nSlot); });
-        }
-        catch (const std::system_error&)
-        {
-            m_pShared->Done(nSlot, run);
-            return false;
-        }
+        m_pShared->Done(nSlot, run);
+        return false;
     }
     m_pShared->wake.notify_all();
     return true;
+}
+
+void CKeywordWorkers::Prepare(int nSlot)
+{
+    const auto n = static_cast<std::size_t>(nSlot);
+    if (m_threads[n] || m_pShared->quit)
+        return; // its browser object is made, or being made, or not wanted
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->prepare[n] = true;
+    }
+    if (!StartThread(nSlot))
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->prepare[n] = false;
+        return;
+    }
+    m_pShared->wake.notify_all();
+}
+
+int CKeywordWorkers::PreparedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    return m_pShared->prepared;
 }
 
 void CKeywordWorkers::Quit()

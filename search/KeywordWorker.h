@@ -40,6 +40,12 @@ public:
     // Hands the run to the worker of slot n, starting its thread on the
     // slot's first run. False when no thread can be had.
     bool Start(int nSlot, const std::shared_ptr<CSearchRun>& run);
+    // Has the worker of slot n make its browser object now, ahead of its
+    // first run, so that the first Start does not wait for the web engine
+    // to come up. Nothing when the slot's thread already runs.
+    void Prepare(int nSlot);
+    // Browser objects made (or found impossible) through Prepare.
+    int PreparedCount() const;
     // Every worker ends at its next look: between pages, in a page wait, or
     // while it waits for the user. Workers that end so report nothing more.
     void Quit();
@@ -55,6 +61,8 @@ public:
     struct CShared;
 
 private:
+    bool StartThread(int nSlot);
+
     std::shared_ptr<CShared> m_pShared;
     std::array<std::unique_ptr<CWorkerThread>, SLOT_COUNT> m_threads;
 };

@@ -327,6 +327,49 @@ TEST_F(RunTest, EnterInAKeywordBoxStartsTheRun)
     ASSERT_TRUE(WaitFor([this] { return Result(0) == "Gefunden auf Seite 1."; }, 120s));
 }
 
+// Browser objects are made while the user types a search, ahead of Start,
+// and never merely because the program was opened with stored keywords.
+TEST_F(RunTest, BrowserObjectsAreMadeWhileTheUserTypesNotWhenTheProgramOpens)
+{
+    Open();
+    m_dlg->m_comboPages->SetSelection(1); // 10 pages
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"hats", "", "", "shoes"}); // as the stored settings fill them in
+    wxYield();
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(m_dlg->Workers().Thread(n), nullptr) << "slot " << n;
+    EXPECT_EQ(m_dlg->Workers().PreparedCount(), 0);
+
+    UserTypes(IDC_KEYWORD_FIRST + 5, "socks");
+    ASSERT_TRUE(WaitFor([this] { return m_dlg->Workers().PreparedCount() == 3; }, 60s));
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(m_dlg->Workers().Thread(n) != nullptr, n == 0 || n == 3 || n == 5) << "slot " << n;
+    EXPECT_TRUE(ShownBrowsers().empty()) << "made hidden";
+
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 5.");
+    EXPECT_EQ(Result(3), "Gefunden auf Seite 1.");
+    EXPECT_EQ(Result(5), "Nicht gefunden.");
+}
+
+// Start pressed while the browser objects are still being made.
+TEST_F(RunTest, StartRightAfterTypingGivesTheSameAnswers)
+{
+    Open();
+    m_dlg->m_comboPages->SetSelection(0); // 5 pages
+    UserTypes(IDC_DOMAIN, DOMAIN);
+    for (int n = 0; n < 10; ++n)
+        UserTypes(IDC_KEYWORD_FIRST + n, n % 2 == 0 ? "shoes" : "red shoes");
+    Run();
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Result(n), n % 2 == 0 ? "Gefunden auf Seite 1." : "Gefunden auf Seite 3.") << "slot " << n;
+    // Resumed at the pages found: one page each.
+    EXPECT_EQ(Offsets("shoes").size(), 5u);
+    Run();
+    EXPECT_EQ(Offsets("shoes").size(), 10u);
+    EXPECT_EQ(Result(1), "Gefunden auf Seite 3.");
+}
+
 TEST_F(RunTest, ClosingDuringARunWithAHangingPageEndsQuickly)
 {
     CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);

@@ -68,6 +68,11 @@ protected:
     {
         static_cast<wxTextCtrl*>(m_dlg->FindWindow(id))->ChangeValue(wxString::FromUTF8(text));
     }
+    // As the user types: with the text event a program's change does not send.
+    void UserTypes(int id, const std::string& text)
+    {
+        static_cast<wxTextCtrl*>(m_dlg->FindWindow(id))->SetValue(wxString::FromUTF8(text));
+    }
     void Keywords(const std::vector<std::string>& keywords)
     {
         for (int n = 0; n < 10; ++n)
