@@ -1,6 +1,7 @@
 // Whole runs of the program's dialog, dispatcher and keyword workers against
 // the local search engine: ten keywords, page limit 10, the domain absent
-// (100 pages) and present on page 5. Run it in an X server, e.g.
+// (100 pages) and present on page 5; then the program closed while all ten
+// wait for pages that never complete. Run it in an X server, e.g.
 //   tests/support/with-xvfb.sh build/bench/run_bench
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <wx/init.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #if __has_include("BrowserTuning.h")
 #include "BrowserTuning.h"
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
     (void)prepared;
 #ifdef HAVE_BROWSER_TUNING
     // --levers none | a comma-separated list of share, nogpu, nopagecache,
-    // viewer, pressure, release: exactly those on; without it the program's
+    // viewer, pressure: exactly those on; without it the program's
     // own choice.
     for (int i = 1; i < argc; ++i)
         prepared = prepared || std::string(argv[i]) == "--prepared";
@@ -101,7 +103,6 @@ int main(int argc, char** argv)
         tuning.bNoPageCache = on("nopagecache");
         tuning.bDocumentViewerCache = on("viewer");
         tuning.bMemoryPressure = on("pressure");
-        tuning.bReleaseBetweenRuns = on("release");
         SetBrowserTuning(tuning);
     }
 #endif
@@ -160,9 +161,23 @@ int main(int argc, char** argv)
             if (absent < 0 || present < 0)
                 rc = 1;
         }
-        dlg->OnDestroy();
         std::printf("peak memory with web processes: %.1f MiB\n", memory.PeakKiB() / 1024.0);
+
+        // Closing the program while every slot waits for a page that never
+        // completes: from the close box to the last window gone.
+        const int asked = engine.RequestCount("/search");
+        Type(*dlg, "hang");
+        dlg->OnOK();
+        if (!WaitServingGui([&] { return engine.RequestCount("/search") >= asked + 10; }, std::chrono::minutes(1)))
+            rc = 1;
+        const auto closed = Clock::now();
+        wxCloseEvent close(wxEVT_CLOSE_WINDOW, dlg->GetId());
+        close.SetEventObject(dlg);
+        dlg->ProcessWindowEvent(close);
         delete dlg;
+        const bool gone = WaitServingGui([] { return wxTopLevelWindows.empty(); }, std::chrono::minutes(1));
+        std::printf("closing during a run with ten hanging pages: %.2f s%s\n", Seconds(closed),
+                    gone ? "" : " (windows left open)");
     }
     engine.Stop();
     wxEntryCleanup();

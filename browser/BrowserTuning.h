@@ -21,9 +21,6 @@ struct CBrowserTuning
     bool bDocumentViewerCache = false;
     // Memory-pressure limits for the web process (lower thresholds).
     bool bMemoryPressure = false;
-    // Each hidden view drops its page (loads a blank one) when its run has
-    // ended, so the web process can free the last result page.
-    bool bReleaseBetweenRuns = true;
 };
 
 // The tuning in force. GUI thread.

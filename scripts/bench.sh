@@ -1,14 +1,100 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks in an X server of their own.
-#   scripts/bench.sh
+# Builds and runs the benchmarks in X servers of their own and prints the
+# figures of this state ("after") beside those of the state before the work
+# on speed and memory ("before", commit $BASELINE): the same benchmark
+# programs, built once against that commit's code in build-bench-before/.
+# Run it on an idle machine: other work on the two cores changes the times.
+#   scripts/bench.sh [--no-before] [--no-levers]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+BASELINE=9e47253
+before=1
+levers=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-before) before=0 ;;
+    --no-levers) levers=0 ;;
+    *) echo "usage: scripts/bench.sh [--no-before] [--no-levers]" >&2; exit 1 ;;
+  esac
+done
+
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
-cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench
+cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor
+if [ "$before" = 1 ]; then
+  src="$top/build-bench-before/src"
+  if [ ! -f "$src/.baseline-$BASELINE" ]; then
+    rm -rf "$src" && mkdir -p "$src"
+    git -C "$top" archive "$BASELINE" | tar -x -C "$src"
+    touch "$src/.baseline-$BASELINE"
+  fi
+  # Today's benchmark programs against the old code.
+  rm -rf "$src/bench" && cp -r "$top/bench" "$src/bench"
+  cmake -S "$src" -B "$top/build-bench-before/build" >/dev/null
+  cmake --build "$top/build-bench-before/build" -j2 --target browser_bench run_bench
+fi
+
 export NO_AT_BRIDGE=1
-echo "== browser drivers"
-"$top/tests/support/with-xvfb.sh" "$top/build/bench/browser_bench"
-echo "== whole runs"
-"$top/tests/support/with-xvfb.sh" "$top/build/bench/run_bench"
+xvfb="$top/tests/support/with-xvfb.sh"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "== bare WebKitGTK (the floor): ten views, ten pages each, links read with one script"
+"$xvfb" "$top/build/bench/webkit_floor" --shared --no-gpu | tee "$out/floor"
+echo "== browser drivers (after)"
+"$xvfb" "$top/build/bench/browser_bench" | tee "$out/drivers-after"
+echo "== whole runs (after), Start pressed as soon as the keywords are typed"
+"$xvfb" "$top/build/bench/run_bench" | tee "$out/run-after"
+echo "== whole runs (after), the browser objects made while the user types"
+"$xvfb" "$top/build/bench/run_bench" --prepared | tee "$out/run-prepared"
+if [ "$before" = 1 ]; then
+  echo "== browser drivers (before)"
+  "$xvfb" "$top/build-bench-before/build/bench/browser_bench" | tee "$out/drivers-before"
+  echo "== whole runs (before)"
+  "$xvfb" "$top/build-bench-before/build/bench/run_bench" | tee "$out/run-before"
+fi
+
+if [ "$levers" = 1 ]; then
+  echo "== each engine setting alone, whole runs: peak memory and the second round"
+  for lever in none share nogpu nopagecache viewer pressure share,nogpu,nopagecache; do
+    "$xvfb" "$top/build/bench/run_bench" --levers "$lever" >"$out/lever" 2>/dev/null || true
+    printf '  %-26s %s; round 2: %s\n' "$lever" \
+      "$(grep -o 'peak memory.*' "$out/lever")" \
+      "$(grep '^round 2' "$out/lever" | grep -o 'absent (100 pages): [0-9.]* s')"
+  done
+  echo "== each engine setting alone, bare WebKitGTK: peak memory, the second round"
+  for lever in "" --viewer --no-page-cache --no-gpu --pressure --shared "--shared --no-gpu --release"; do
+    "$xvfb" "$top/build/bench/webkit_floor" $lever >"$out/lever" 2>/dev/null || true
+    printf '  %-26s %s; round 2: %s\n' "${lever:-(none)}" "$(grep -o 'peak memory.*' "$out/lever")" \
+      "$(grep '^round 2' "$out/lever" | grep -o 'in [0-9.]* s')"
+  done
+fi
+
 echo "== images"
 "$top/build/bench/image_bench"
+
+# The figures the work is judged by.
+num() { grep -o "$2" "$1" | head -1 | grep -o '[0-9][0-9.]*' | head -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+round1=$(num "$out/run-after" 'round 1: domain absent (100 pages): [0-9.]*')
+round1p=$(num "$out/run-prepared" 'round 1: domain absent (100 pages): [0-9.]*')
+round2=$(num "$out/run-prepared" 'round 2: domain absent (100 pages): [0-9.]*')
+floor2=$(num "$out/floor" 'round 2: 100 pages in [0-9.]*')
+peak=$(num "$out/run-after" 'peak memory with web processes: [0-9.]*')
+close=$(num "$out/run-after" 'ten hanging pages: [0-9.]*')
+echo
+echo "== summary (before: commit $BASELINE)"
+if [ "$before" = 1 ]; then
+  bpeak=$(num "$out/run-before" 'peak memory with web processes: [0-9.]*')
+  b1=$(num "$out/run-before" 'round 1: domain absent (100 pages): [0-9.]*')
+  b2=$(num "$out/run-before" 'round 2: domain absent (100 pages): [0-9.]*')
+  bclose=$(num "$out/run-before" 'ten hanging pages: [0-9.]*')
+  echo "1. peak memory of a whole run: before $bpeak MiB, after $peak MiB ($(ratio "$peak" "$bpeak")x; goal <= 0.6x)"
+  echo "2. first round / second: before $b1 s / $b2 s ($(ratio "$b1" "$b2")x); after, made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x; goal <= 1.2x); Start at once $round1 s"
+  echo "3. second round against the bare engine ($floor2 s): before $b2 s ($(ratio "$b2" "$floor2")x), after $round2 s ($(ratio "$round2" "$floor2")x; goal <= 2x)"
+  echo "4. closing during a run with ten hanging pages: before ${bclose:-?} s, after $close s (goal <= 2 s)"
+else
+  echo "1. peak memory of a whole run: $peak MiB"
+  echo "2. first round / second: made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x); Start at once $round1 s"
+  echo "3. second round against the bare engine ($floor2 s): $round2 s ($(ratio "$round2" "$floor2")x)"
+  echo "4. closing during a run with ten hanging pages: $close s"
+fi
