@@ -130,6 +130,8 @@ int main(int argc, char** argv)
     CShellOpenRecorder noBrowser;
 
     int rc = 0;
+    Clock::time_point closed;
+    double windowsGone = -1;
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
@@ -164,23 +166,38 @@ int main(int argc, char** argv)
         std::printf("peak memory with web processes: %.1f MiB\n", memory.PeakKiB() / 1024.0);
 
         // Closing the program while every slot waits for a page that never
-        // completes: from the close box to the last window gone.
+        // completes: from the close box to the last window gone, and on to
+        // the end of the GUI (with the web processes' connections still
+        // hanging: the engine is stopped only after).
         const int asked = engine.RequestCount("/search");
         Type(*dlg, "hang");
         dlg->OnOK();
         if (!WaitServingGui([&] { return engine.RequestCount("/search") >= asked + 10; }, std::chrono::minutes(1)))
             rc = 1;
-        const auto closed = Clock::now();
+        closed = Clock::now();
+        // For the script that started this program, to time its end too.
+        std::printf("close box at %.3f\n",
+                    std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
         wxCloseEvent close(wxEVT_CLOSE_WINDOW, dlg->GetId());
         close.SetEventObject(dlg);
         dlg->ProcessWindowEvent(close);
         delete dlg;
-        const bool gone = WaitServingGui([] { return wxTopLevelWindows.empty(); }, std::chrono::minutes(1));
-        std::printf("closing during a run with ten hanging pages: %.2f s%s\n", Seconds(closed),
-                    gone ? "" : " (windows left open)");
+        // Idle time, as the program's main loop gives it: closed windows go then.
+        if (WaitServingGui(
+                [] {
+                    wxTheApp->ProcessIdle();
+                    return wxTopLevelWindows.empty();
+                },
+                std::chrono::minutes(1)))
+            windowsGone = Seconds(closed);
     }
-    engine.Stop();
     wxEntryCleanup();
+    const double ended = Seconds(closed);
+    std::printf("closing during a run with ten hanging pages: %.2f s (windows gone after %.2f s)\n", ended,
+                windowsGone);
+    if (windowsGone < 0)
+        rc = 1;
+    engine.Stop();
     std::filesystem::remove_all(configDir);
     return rc;
 }

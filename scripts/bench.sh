@@ -42,8 +42,11 @@ echo "== bare WebKitGTK (the floor): ten views, ten pages each, links read with 
 "$xvfb" "$top/build/bench/webkit_floor" --shared --no-gpu | tee "$out/floor"
 echo "== browser drivers (after)"
 "$xvfb" "$top/build/bench/browser_bench" | tee "$out/drivers-after"
+# The time from the close box (printed by run_bench) to the end of its process.
+process_end() { awk -v end="$(date +%s.%N)" '/^close box at/ { printf "%.2f", end - $4 }' "$1"; }
 echo "== whole runs (after), Start pressed as soon as the keywords are typed"
 "$xvfb" "$top/build/bench/run_bench" | tee "$out/run-after"
+echo "the process ended $(process_end "$out/run-after") s after the close box" | tee -a "$out/run-after"
 echo "== whole runs (after), the browser objects made while the user types"
 "$xvfb" "$top/build/bench/run_bench" --prepared | tee "$out/run-prepared"
 if [ "$before" = 1 ]; then
@@ -51,6 +54,7 @@ if [ "$before" = 1 ]; then
   "$xvfb" "$top/build-bench-before/build/bench/browser_bench" | tee "$out/drivers-before"
   echo "== whole runs (before)"
   "$xvfb" "$top/build-bench-before/build/bench/run_bench" | tee "$out/run-before"
+  echo "the process ended $(process_end "$out/run-before") s after the close box" | tee -a "$out/run-before"
 fi
 
 if [ "$levers" = 1 ]; then
@@ -73,28 +77,29 @@ echo "== images"
 "$top/build/bench/image_bench"
 
 # The figures the work is judged by.
-num() { grep -o "$2" "$1" | head -1 | grep -o '[0-9][0-9.]*' | head -1; }
+# The last number of the first match of pattern $2 in file $1.
+num() { grep -o "$2" "$1" | head -1 | grep -o '[0-9][0-9.]*$'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 round1=$(num "$out/run-after" 'round 1: domain absent (100 pages): [0-9.]*')
 round1p=$(num "$out/run-prepared" 'round 1: domain absent (100 pages): [0-9.]*')
 round2=$(num "$out/run-prepared" 'round 2: domain absent (100 pages): [0-9.]*')
 floor2=$(num "$out/floor" 'round 2: 100 pages in [0-9.]*')
 peak=$(num "$out/run-after" 'peak memory with web processes: [0-9.]*')
-close=$(num "$out/run-after" 'ten hanging pages: [0-9.]*')
+close=$(num "$out/run-after" 'process ended [0-9.]*')
 echo
 echo "== summary (before: commit $BASELINE)"
 if [ "$before" = 1 ]; then
   bpeak=$(num "$out/run-before" 'peak memory with web processes: [0-9.]*')
   b1=$(num "$out/run-before" 'round 1: domain absent (100 pages): [0-9.]*')
   b2=$(num "$out/run-before" 'round 2: domain absent (100 pages): [0-9.]*')
-  bclose=$(num "$out/run-before" 'ten hanging pages: [0-9.]*')
+  bclose=$(num "$out/run-before" 'process ended [0-9.]*')
   echo "1. peak memory of a whole run: before $bpeak MiB, after $peak MiB ($(ratio "$peak" "$bpeak")x; goal <= 0.6x)"
   echo "2. first round / second: before $b1 s / $b2 s ($(ratio "$b1" "$b2")x); after, made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x; goal <= 1.2x); Start at once $round1 s"
   echo "3. second round against the bare engine ($floor2 s): before $b2 s ($(ratio "$b2" "$floor2")x), after $round2 s ($(ratio "$round2" "$floor2")x; goal <= 2x)"
-  echo "4. closing during a run with ten hanging pages: before ${bclose:-?} s, after $close s (goal <= 2 s)"
+  echo "4. closing during a run with ten hanging pages, to the end of the process: before $bclose s, after $close s (goal <= 2 s)"
 else
   echo "1. peak memory of a whole run: $peak MiB"
   echo "2. first round / second: made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x); Start at once $round1 s"
   echo "3. second round against the bare engine ($floor2 s): $round2 s ($(ratio "$round2" "$floor2")x)"
-  echo "4. closing during a run with ten hanging pages: $close s"
+  echo "4. closing during a run with ten hanging pages, to the end of the process: $close s"
 fi
