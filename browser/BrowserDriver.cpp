@@ -31,9 +31,12 @@ constexpr std::chrono::milliseconds SCRIPT_TIMEOUT{15000};
 constexpr std::int32_t CLICK_WAIT_MS = 30000;
 constexpr std::chrono::milliseconds CLICK_PAUSE{5000};
 
-// The links of the document and of each of its frames. A frame of another
-// origin throws on access and gives null.
-const char* const LINKS_SCRIPT = R"JS((function () {
+// The links of the document and of each of its frames, and the answer of
+// the caller's page script (an expression) on the same document. A frame of
+// another origin throws on access and gives null.
+std::string LinksScript(const std::string& pageScript)
+{
+    std::string script = R"JS((function () {
   function hrefs(doc) {
     var out = [];
     var anchors = doc.querySelectorAll('a[href]');
@@ -45,8 +48,15 @@ const char* const LINKS_SCRIPT = R"JS((function () {
   for (var i = 0; i < window.frames.length; i++) {
     try { frames.push(hrefs(window.frames[i].document)); } catch (e) { frames.push(null); }
   }
-  return JSON.stringify({ links: hrefs(document), frames: frames });
+  var page = null;
+)JS";
+    if (!pageScript.empty())
+        script += "  try { page = (" + pageScript + "\n); } catch (e) { page = null; }\n";
+    script += R"JS(  return JSON.stringify({ links: hrefs(document), frames: frames,
+                         page: typeof page === 'string' ? page : null });
 })())JS";
+    return script;
+}
 
 // Every element whose tag name is exactly "a" or "A" and that is an HTML
 // anchor, in document order, with its index among all elements.
@@ -96,6 +106,7 @@ CBrowserDriver::~CBrowserDriver()
     m_pBrowser.reset();
     m_pLinks.reset();
     m_pDoc.reset();
+    m_pPageAnswer.reset();
 }
 
 bool CBrowserDriver::QuitRequested() const
@@ -242,10 +253,11 @@ std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) 
     return result.text;
 }
 
-bool CBrowserDriver::RefreshDocument()
+bool CBrowserDriver::RefreshDocument(const std::string& pageScript)
 {
     m_pDoc.reset();
     m_pLinks.reset();
+    m_pPageAnswer.reset();
     if (!m_pBrowser)
         return false;
 
@@ -268,7 +280,9 @@ bool CBrowserDriver::RefreshDocument()
         break;
     }
 
-    const std::optional<std::string> text = RunScript(LINKS_SCRIPT);
+    // One script for both: one round trip to the page instead of two, and
+    // both answers from the same document.
+    const std::optional<std::string> text = RunScript(LinksScript(pageScript));
     if (!text)
         return false;
     const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -296,9 +310,16 @@ bool CBrowserDriver::RefreshDocument()
             doc.frameLinks.emplace_back(std::move(frameLinks));
         }
     }
+    if (parsed.contains("page") && parsed["page"].is_string())
+        m_pPageAnswer = parsed["page"].get<std::string>();
     m_pDoc = std::move(doc);
     m_pLinks = std::move(links);
     return true;
+}
+
+std::optional<std::string> CBrowserDriver::PageAnswer() const
+{
+    return m_pPageAnswer;
 }
 
 std::vector<std::string> CBrowserDriver::Links() const
@@ -413,8 +434,9 @@ void CBrowserDriver::SetTitle(const std::string& title)
 {
     if (!m_pBrowser)
         return;
-    auto session = m_pBrowser;
-    CallOnGuiThread([&] {
+    // Posted, not waited for: it changes nothing the worker reads, and the
+    // GUI thread serves it before any later call of this worker.
+    PostToGuiThread([session = m_pBrowser, title] {
         if (session->frame != nullptr)
             session->frame->SetTitle(wxString::FromUTF8(title));
     });

@@ -73,9 +73,14 @@ public:
     // empty document). False when the time-out (ms; 0 or less: none) has
     // passed, when the web process died, or when the quit flag is set.
     bool Wait(std::int32_t timeoutMs);
-    // Takes the current document's links (and its frames' links). False, and
-    // nothing held, when there is no document.
-    bool RefreshDocument();
+    // Takes the current document's links (and its frames' links) and, when
+    // a page script (a JavaScript expression giving a string) is given, its
+    // answer on the same document. False, and nothing held, when there is
+    // no document.
+    bool RefreshDocument(const std::string& pageScript = std::string());
+    // The page script's answer taken by the last RefreshDocument; nothing
+    // when none was given, it threw or gave no string.
+    std::optional<std::string> PageAnswer() const;
     int GetCount() const;
     // The absolute address of link `index`; false, href unchanged, when there
     // is no such link.
@@ -121,6 +126,7 @@ private:
     std::shared_ptr<CBrowserSession> m_pBrowser;
     std::optional<std::vector<std::string>> m_pLinks;
     std::optional<CDocument> m_pDoc;
+    std::optional<std::string> m_pPageAnswer;
     const std::atomic<bool>* m_pQuit;
     bool m_bEngineAvailable = true;
 };

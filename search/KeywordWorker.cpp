@@ -208,7 +208,7 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CSlotResult& fa
         failure = Result(EOutcome::LoadFailed);
         if (!Failure(complete, failure))
         {
-            if (m_driver.RefreshDocument())
+            if (m_driver.RefreshDocument(m_engine.PageScript()))
                 return ELoad::Loaded;
             failure.eFailure = ELoadFailure::Unreadable;
         }
@@ -367,7 +367,7 @@ std::optional<CSlotResult> CSlotSearch::Search(bool resume)
         if (m_quit)
             return std::nullopt;
         CSerpPage info;
-        const std::optional<std::string> answer = m_driver.RunScript(m_engine.PageScript());
+        const std::optional<std::string> answer = m_driver.PageAnswer();
         const bool read = answer && m_engine.ParsePage(*answer, info);
         if (!m_engine.HasResultList(links))
         {

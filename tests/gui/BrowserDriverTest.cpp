@@ -422,4 +422,45 @@ TEST_F(BrowserDriverTest, FindLinkOnAPageWithoutAnchors)
         EXPECT_FALSE(driver.FindLink(false, true, true, true, true, true, "", "", "", ""));
     });
 }
+
+
+// A page script handed to RefreshDocument answers on the same document as
+// the links; one that throws or gives no string leaves no answer, never the
+// links.
+struct PageScriptCase
+{
+    const char* what;
+    const char* script;
+    std::optional<std::string> answer;
+};
+
+class PageScriptTest : public BrowserDriverTest, public ::testing::WithParamInterface<PageScriptCase>
+{
+};
+
+TEST_P(PageScriptTest, AnswersBesideTheLinks)
+{
+    const PageScriptCase& c = GetParam();
+    OnWorker([&](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument(c.script));
+        EXPECT_EQ(driver.GetCount(), 3);
+        EXPECT_EQ(driver.PageAnswer(), c.answer);
+        // A refresh without a script forgets the answer.
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(driver.PageAnswer(), std::nullopt);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageScriptTest,
+    ::testing::Values(PageScriptCase{"reads the same document", "String(document.links.length)", "3"},
+                      PageScriptCase{"a function's answer", "(function () { return JSON.stringify({a: 1}); })()",
+                                     R"({"a":1})"},
+                      PageScriptCase{"throws", "(function () { throw new Error('no'); })()", std::nullopt},
+                      PageScriptCase{"no string", "42", std::nullopt},
+                      PageScriptCase{"none given", "", std::nullopt}),
+    [](const ::testing::TestParamInfo<PageScriptCase>& info) { return "Case" + std::to_string(info.index); });
 } // namespace
