@@ -214,7 +214,7 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CSlotResult& fa
         }
         if (attempt == 2)
             return ELoad::Failed;
-        m_run.WaitForWake(RETRY_PAUSE);
+        m_run.WaitForWake(RETRY_PAUSE, [this] { return m_quit.load(); });
         if (m_quit || m_run.IsStopRequested())
             return ELoad::Interrupted;
     }
@@ -270,7 +270,7 @@ EUserOutcome CSlotSearch::AskUser()
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        m_run.WaitForWake(USER_PAGE_LOOK);
+        m_run.WaitForWake(USER_PAGE_LOOK, [this] { return m_quit.load(); });
     }
     if (outcome != EUserOutcome::Quit && m_driver.IsWindowOpen())
         m_driver.SetVisible(false);
@@ -579,9 +579,18 @@ int CKeywordWorkers::PreparedCount() const
 
 void CKeywordWorkers::Quit()
 {
-    std::lock_guard<std::mutex> lock(m_pShared->mutex);
-    m_pShared->quit = true;
-    m_pShared->wake.notify_all();
+    std::array<std::shared_ptr<CSearchRun>, SLOT_COUNT> runs;
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->quit = true;
+        m_pShared->wake.notify_all();
+        runs = m_pShared->runs;
+    }
+    // A worker resting before it tries a page again ends now, not after
+    // the pause.
+    for (const auto& run : runs)
+        if (run)
+            run->Wake();
 }
 
 bool CKeywordWorkers::IsQuitting() const

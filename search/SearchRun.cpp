@@ -53,15 +53,17 @@ int CSearchRun::FinishedCount() const
     return m_nFinished;
 }
 
-void CSearchRun::WaitForWake(std::chrono::milliseconds timeout)
+void CSearchRun::WaitForWake(std::chrono::milliseconds timeout, const std::function<bool()>& abort)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_for(lock, timeout, [this] { return m_bStop; });
+    const std::uint64_t wakes = m_nWakes;
+    m_wake.wait_for(lock, timeout, [&] { return m_bStop || m_nWakes != wakes || (abort && abort()); });
 }
 
 void CSearchRun::Wake()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nWakes;
     m_wake.notify_all();
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,8 +110,11 @@ public:
     bool CountFinished();
     int FinishedCount() const;
 
-    // Waits until Stop or Wake, at most `timeout`.
-    void WaitForWake(std::chrono::milliseconds timeout);
+    // Waits until Stop, Wake or `abort()`, at most `timeout`. `abort` is
+    // looked at under the run's lock, so a flag set before a Wake is never
+    // missed.
+    void WaitForWake(std::chrono::milliseconds timeout, const std::function<bool()>& abort = nullptr);
+    // Ends the waits in progress.
     void Wake();
 
     // One slot at a time shows a page that needs the user: the others wait
@@ -153,6 +157,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::uint64_t m_nWakes = 0;
     bool m_bStop = false;
     int m_nFinished = 0;
     bool m_bUserPageBusy = false;

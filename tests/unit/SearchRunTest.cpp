@@ -81,6 +81,25 @@ TEST(SearchRunTest, StopWakesAWaitAtOnce)
     EXPECT_TRUE(run.IsStopRequested());
 }
 
+// Closing sets the workers' quit flag, then wakes the runs: a worker that
+// rests before trying a page again ends then, whether it began to rest
+// before or after the flag was set.
+TEST(SearchRunTest, AFlagSetBeforeAWakeEndsTheWait)
+{
+    CSearchRun run = MakeRun({"shoes"});
+    std::atomic<bool> quit{false};
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        run.WaitForWake(10min, [&] { return quit.load(); });
+        woke = true;
+    });
+    quit = true;
+    run.Wake();
+    waiter.join(); // without the look at the flag this could take ten minutes
+    EXPECT_TRUE(woke);
+    EXPECT_FALSE(run.IsStopRequested());
+}
+
 TEST(SearchRunTest, UserPageTurnGoesToOneSlotAtATimeAndPassesOnWhetherTheUserWasAway)
 {
     CSearchRun run = MakeRun({"a", "b"});
