@@ -1,7 +1,8 @@
 // How the browser objects use the web engine. Ten hidden views that load
 // page after page need far less than a browser: these choices, measured
-// with the benchmarks (bench/), halve the memory of a run and make each
-// page cheaper. Each can be switched off for a comparison.
+// with the benchmarks (bench/, scripts/bench.sh), cut the memory of a run
+// to about a third and make each page cheaper. Each can be switched off
+// for a comparison.
 #pragma once
 
 struct CBrowserTuning
@@ -17,9 +18,12 @@ struct CBrowserTuning
     // the cache would keep the previous result pages alive in memory.
     bool bNoPageCache = true;
     // The engine's cache model for a document viewer (no memory cache).
-    // Off: real result pages share scripts and styles from page to page.
+    // Off: measured no gain on a run, and real result pages share scripts
+    // and styles from page to page.
     bool bDocumentViewerCache = false;
-    // Memory-pressure limits for the web process (lower thresholds).
+    // Lower memory-pressure thresholds. WebKit takes them here for its
+    // network process only (a web process's are fixed with the engine's
+    // default context, which wx makes); measured: no effect on a run.
     bool bMemoryPressure = false;
 };
 
