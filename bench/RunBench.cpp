@@ -56,11 +56,13 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The user types the keywords, as text events tell the dialog.
-void Type(CPositionDlg& dlg, const std::string& word)
+// The user types the keywords, as text events tell the dialog: `word` and
+// the slot's number, or `word` alone in every slot.
+void Type(CPositionDlg& dlg, const std::string& word, bool numbered = true)
 {
     for (int n = 0; n < 10; ++n)
-        static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_KEYWORD_FIRST + n))->SetValue(word + " " + std::to_string(n + 1));
+        static_cast<wxTextCtrl*>(dlg.FindWindow(IDC_KEYWORD_FIRST + n))
+            ->SetValue(numbered ? word + " " + std::to_string(n + 1) : word);
 }
 
 // One run from the press of Start; returns its wall time in seconds, or a
@@ -170,9 +172,13 @@ int main(int argc, char** argv)
         // the end of the GUI (with the web processes' connections still
         // hanging: the engine is stopped only after).
         const int asked = engine.RequestCount("/search");
-        Type(*dlg, "hang");
+        // The local engine holds back the end of every page of "hang".
+        Type(*dlg, "hang", false);
         dlg->OnOK();
-        if (!WaitServingGui([&] { return engine.RequestCount("/search") >= asked + 10; }, std::chrono::minutes(1)))
+        // WebKit opens six connections to a host at most: six pages reach the
+        // engine, the other four wait for a connection.
+        if (!WaitServingGui([&] { return engine.RequestCount("/search") >= asked + 6; }, std::chrono::minutes(1)) ||
+            !dlg->m_bRunning)
             rc = 1;
         closed = Clock::now();
         // For the script that started this program, to time its end too.
