@@ -83,8 +83,6 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     }
     session->frame = frame;
     session->view = view;
-    auto* webView = WEBKIT_WEB_VIEW(view->GetNativeBackend());
-    TuneView(webView);
     // The view loads its start page by itself; until that has loaded, its
     // events would be taken for those of the first real page.
     session->load = Load::Requested;

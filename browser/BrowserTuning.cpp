@@ -14,22 +14,45 @@ bool g_bEngineTuned = false;
 // The view that new views are made related to, so that they share its web
 // process; weak, since the user may close its window.
 GWeakRef g_anchor;
-// Set only while a view is being made: the view to relate it to.
+// Set only while one of our views is being made: the view to relate it to
+// (none for the first), and the settings it is to start with.
+bool g_bMakingView = false;
 WebKitWebView* g_pRelateTo = nullptr;
+bool g_bSettingsGiven = false;
 GObject* (*g_baseConstructor)(GType, guint, GObjectConstructParam*) = nullptr;
 
+WebKitSettings* NewSettings()
+{
+    WebKitSettings* settings = webkit_settings_new();
+    if (g_tuning.bNoPageCache)
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+    if (g_tuning.bNoAcceleration)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return settings;
+}
+
 // wx makes its views with webkit_web_view_new(), which offers no related
-// view. The class's constructor sees every construct property, the unset
-// ones with their defaults, so "related-view" can be filled in there.
+// view and starts the view's first page at once. The class's constructor
+// sees every construct property, the unset ones with their defaults, so
+// "related-view" and "settings" can be filled in there: the view then has
+// its settings from its first page on (changed on a view that is already
+// shown, the acceleration policy crashed the web process under load).
 GObject* ConstructWebView(GType type, guint count, GObjectConstructParam* params)
 {
-    if (g_pRelateTo != nullptr)
+    if (g_bMakingView)
     {
         for (guint i = 0; i < count; ++i)
         {
-            if (std::strcmp(params[i].pspec->name, "related-view") == 0 &&
-                G_VALUE_HOLDS_OBJECT(params[i].value) && g_value_get_object(params[i].value) == nullptr)
-                g_value_set_object(params[i].value, g_pRelateTo);
+            GValue* value = params[i].value;
+            if (!G_VALUE_HOLDS_OBJECT(value) || g_value_get_object(value) != nullptr)
+                continue;
+            if (std::strcmp(params[i].pspec->name, "related-view") == 0 && g_pRelateTo != nullptr)
+                g_value_set_object(value, g_pRelateTo);
+            else if (std::strcmp(params[i].pspec->name, "settings") == 0)
+            {
+                g_value_take_object(value, NewSettings());
+                g_bSettingsGiven = true;
+            }
         }
     }
     return g_baseConstructor(type, count, params);
@@ -43,8 +66,6 @@ void HookWebViewConstructor()
     hooked = true;
     // Kept for the life of the program, as the hook is.
     auto* viewClass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
-    if (g_object_class_find_property(viewClass, "related-view") == nullptr)
-        return; // an engine without it: every view gets a process of its own
     g_baseConstructor = viewClass->constructor;
     viewClass->constructor = ConstructWebView;
 }
@@ -78,13 +99,14 @@ void TuneWebEngine()
         webkit_website_data_manager_set_memory_pressure_settings(pressure);
         webkit_memory_pressure_settings_free(pressure);
     }
-    if (g_tuning.bShareWebProcess)
-        HookWebViewConstructor();
+    HookWebViewConstructor();
 }
 
 CSharedProcessScope::CSharedProcessScope()
 {
-    if (!g_tuning.bShareWebProcess || g_baseConstructor == nullptr)
+    g_bMakingView = true;
+    g_bSettingsGiven = false;
+    if (!g_tuning.bShareWebProcess)
         return;
     m_pAnchor = g_weak_ref_get(&g_anchor);
     g_pRelateTo = static_cast<WebKitWebView*>(m_pAnchor);
@@ -92,6 +114,7 @@ CSharedProcessScope::CSharedProcessScope()
 
 CSharedProcessScope::~CSharedProcessScope()
 {
+    g_bMakingView = false;
     g_pRelateTo = nullptr;
     if (m_pAnchor != nullptr)
         g_object_unref(m_pAnchor);
@@ -99,7 +122,11 @@ CSharedProcessScope::~CSharedProcessScope()
 
 void CSharedProcessScope::Made(WebKitWebView* view)
 {
+    g_bMakingView = false;
     g_pRelateTo = nullptr;
+    // An engine whose views take no settings at construction: set them now.
+    if (!g_bSettingsGiven)
+        TuneView(view);
     // The first view, or the first after the anchor's window was closed,
     // starts the process the next ones share.
     if (m_pAnchor == nullptr && g_tuning.bShareWebProcess)

@@ -7,8 +7,9 @@ typedef void* gpointer;
 // Engine-wide choices; once, before the first view is made.
 void TuneWebEngine();
 
-// Around the making of one view: relates it to the view whose web process
-// the browser objects share, or makes it that view.
+// Around the making of one view: gives it its settings from the start, and
+// relates it to the view whose web process the browser objects share, or
+// makes it that view.
 class CSharedProcessScope
 {
 public:
@@ -23,5 +24,5 @@ private:
     gpointer m_pAnchor = nullptr;
 };
 
-// Choices for one new view.
+// Choices for one view already made.
 void TuneView(WebKitWebView* view);
