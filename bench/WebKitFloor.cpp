@@ -16,7 +16,7 @@
 // Run it in an X server, e.g. tests/support/with-xvfb.sh build/bench/webkit_floor
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -21,13 +21,20 @@ WebKitWebView* g_pRelateTo = nullptr;
 bool g_bSettingsGiven = false;
 GObject* (*g_baseConstructor)(GType, guint, GObjectConstructParam*) = nullptr;
 
+void ApplyTuning(WebKitSettings* settings)
+{
+    if (g_tuning.bNoPageCache)
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+    // Also while shown: switching the policy when a window appears costs
+    // the engine seconds, and a result page needs no acceleration.
+    if (g_tuning.bNoAcceleration)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 WebKitSettings* NewSettings()
 {
     WebKitSettings* settings = webkit_settings_new();
-    if (g_tuning.bNoPageCache)
-        webkit_settings_set_enable_page_cache(settings, FALSE);
-    if (g_tuning.bNoAcceleration)
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    ApplyTuning(settings);
     return settings;
 }
 
@@ -58,23 +65,15 @@ GObject* ConstructWebView(GType type, guint count, GObjectConstructParam* params
     return g_baseConstructor(type, count, params);
 }
 
+// Once, from TuneWebEngine.
 void HookWebViewConstructor()
 {
-    static bool hooked = false;
-    if (hooked)
-        return;
-    hooked = true;
     // Kept for the life of the program, as the hook is.
     auto* viewClass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
     g_baseConstructor = viewClass->constructor;
     viewClass->constructor = ConstructWebView;
 }
 } // namespace
-
-const CBrowserTuning& BrowserTuning()
-{
-    return g_tuning;
-}
 
 void SetBrowserTuning(const CBrowserTuning& tuning)
 {
@@ -135,11 +134,5 @@ void CSharedProcessScope::Made(WebKitWebView* view)
 
 void TuneView(WebKitWebView* view)
 {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    if (g_tuning.bNoPageCache)
-        webkit_settings_set_enable_page_cache(settings, FALSE);
-    // Also while shown: switching the policy when a window appears costs
-    // the engine seconds, and a result page needs no acceleration.
-    if (g_tuning.bNoAcceleration)
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    ApplyTuning(webkit_web_view_get_settings(view));
 }

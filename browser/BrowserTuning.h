@@ -27,8 +27,6 @@ struct CBrowserTuning
     bool bMemoryPressure = false;
 };
 
-// The tuning in force. GUI thread.
-const CBrowserTuning& BrowserTuning();
 // Replaces the tuning; takes full effect only before the first browser
 // object is made (benchmarks compare the choices this way).
 void SetBrowserTuning(const CBrowserTuning& tuning);
