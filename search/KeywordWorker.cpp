@@ -398,10 +398,10 @@ std::optional<CSlotResult> CSlotSearch::Search(bool resume)
         else
         {
             for (std::size_t i = 0; i < documentLinks && i < links.size(); ++i)
-                candidates.push_back(CSerpLink{links[i], "", 0});
+                candidates.push_back(CSerpLink{links[i], "", 0, ""});
         }
         for (std::size_t i = documentLinks; i < links.size(); ++i)
-            candidates.push_back(CSerpLink{links[i], "", 0});
+            candidates.push_back(CSerpLink{links[i], "", 0, ""});
         const int hit = FindDomainLink(candidates, m_domain, m_engine, address);
         if (hit >= 0)
             return Hit(page, candidates, hit, address, read ? &info : nullptr);

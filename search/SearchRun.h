@@ -11,8 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-class CSerpRules;
+#include "SerpRules.h"
 
 constexpr int SLOT_COUNT = 10;
 
@@ -40,6 +41,25 @@ enum class ELoadFailure
     Unreadable, // loaded, but its links could not be read
 };
 
+// One organic result of a loaded result page.
+struct COrganicResult
+{
+    int nPlace = 0;   // on its page, 1-based
+    int nOverall = 0; // among all results of the search: the pages before it counted as loaded, else nominal
+    std::string strLink;  // as a reader knows it: the decoded destination, else the address shown
+    std::string strHost;  // the host it leads to, lower case; empty when neither names one
+    std::string strTitle; // as text
+};
+
+// A result page that a slot's search loaded and read.
+struct CResultPage
+{
+    int nPage = 0; // 1-based
+    std::string strAddress;
+    std::vector<COrganicResult> results; // in page order
+    CSerpFeatures features;
+};
+
 // The answer of one keyword slot.
 struct CSlotResult
 {
@@ -55,6 +75,9 @@ struct CSlotResult
     int nHttpStatus = 0;
     std::string strError;
     std::chrono::system_clock::time_point when;
+    // Every result page loaded in this search, in the order loaded (a page
+    // loaded twice, when a resumption fell back to page 1, is there twice).
+    std::vector<CResultPage> pages;
 };
 
 // What a run searches for, taken from the dialog at Start.

@@ -25,6 +25,32 @@ const CSerpRules* FindSerpRules(const std::string& name)
     return nullptr;
 }
 
+const std::vector<CSerpFeatureField>& SerpFeatureFields()
+{
+    static const std::vector<CSerpFeatureField> fields = {
+        {"adsTop", &CSerpFeatures::adsTop},
+        {"adsBottom", &CSerpFeatures::adsBottom},
+        {"peopleAlsoAsk", &CSerpFeatures::peopleAlsoAsk},
+        {"featuredSnippet", &CSerpFeatures::featuredSnippet},
+        {"localPack", &CSerpFeatures::localPack},
+        {"carousel", &CSerpFeatures::carousel},
+        {"topStories", &CSerpFeatures::topStories},
+        {"knowledgePanel", &CSerpFeatures::knowledgePanel},
+        {"sitelinks", &CSerpFeatures::sitelinks},
+        {"jobs", &CSerpFeatures::jobs},
+        {"thingsToKnow", &CSerpFeatures::thingsToKnow},
+    };
+    return fields;
+}
+
+bool CSerpFeatures::operator==(const CSerpFeatures& other) const
+{
+    for (const CSerpFeatureField& field : SerpFeatureFields())
+        if (this->*field.flag != other.*field.flag)
+            return false;
+    return true;
+}
+
 bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
 {
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
@@ -46,11 +72,19 @@ bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
             if (!link.is_object() || !link.contains("href") || !link["href"].is_string())
                 continue;
             const int organic = link.contains("organic") && link["organic"].is_number_integer() ? link["organic"].get<int>() : 0;
-            read.links.push_back(CSerpLink{link["href"].get<std::string>(), string(link, "shown"), organic > 0 ? organic : 0});
+            read.links.push_back(CSerpLink{link["href"].get<std::string>(), string(link, "shown"),
+                                           organic > 0 ? organic : 0, string(link, "title")});
         }
     }
     if (parsed.contains("organicCount") && parsed["organicCount"].is_number_integer())
         read.organicCount = std::max(parsed["organicCount"].get<int>(), 0);
+    if (parsed.contains("features") && parsed["features"].is_object())
+    {
+        const nlohmann::json& features = parsed["features"];
+        for (const CSerpFeatureField& field : SerpFeatureFields())
+            read.features.*field.flag =
+                features.contains(field.name) && features[field.name].is_boolean() && features[field.name].get<bool>();
+    }
     page = std::move(read);
     return true;
 }

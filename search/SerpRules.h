@@ -13,7 +13,38 @@ struct CSerpLink
     std::string href;  // absolute
     std::string shown; // the address the result shows for it (its cite); empty when none
     int organic = 0;   // its place among the page's organic results (1-based); 0 when not one
+    std::string title; // an organic result's title as text; empty for other links
 };
+
+// What a result page showed besides its organic results. A field added here
+// is read by the engine's page script and ParseSerpPageJson, and reaches
+// each loaded page of a slot's answer as it is.
+struct CSerpFeatures
+{
+    bool adsTop = false;         // ads above the results
+    bool adsBottom = false;      // ads below the results
+    bool peopleAlsoAsk = false;  // "People also ask"
+    bool featuredSnippet = false; // an answer quoted from a result, above the results
+    bool localPack = false;      // the map with local businesses
+    bool carousel = false;       // a video or image carousel
+    bool topStories = false;
+    bool knowledgePanel = false; // the panel beside the results
+    bool sitelinks = false;      // links to a site's pages under its result
+    bool jobs = false;           // a box of job listings
+    bool thingsToKnow = false;   // "Things to know"
+
+    bool operator==(const CSerpFeatures& other) const;
+    bool operator!=(const CSerpFeatures& other) const { return !(*this == other); }
+};
+
+// Each feature with its name in the page script's answer, for reading,
+// comparing and printing them all alike.
+struct CSerpFeatureField
+{
+    const char* name;
+    bool CSerpFeatures::*flag;
+};
+const std::vector<CSerpFeatureField>& SerpFeatureFields();
 
 // A result page as the engine's page script reads it.
 struct CSerpPage
@@ -30,6 +61,7 @@ struct CSerpPage
     std::vector<CSerpLink> links;
     // How many organic results the page holds.
     int organicCount = 0;
+    CSerpFeatures features;
 };
 
 // What a page without a result list asks of the user, if anything.
@@ -80,6 +112,8 @@ const CSerpRules* FindSerpRules(const std::string& name);
 
 // Reads the answer of a page script that reports the page as JSON:
 // {"url": "...", "forms": [{"id", "action", "method"}...],
-//  "links": [{"href", "shown", "organic"}...], "organicCount": N}.
+//  "links": [{"href", "shown", "organic", "title"}...], "organicCount": N,
+//  "features": {"adsTop": true, ...}} (features named as SerpFeatureFields;
+//  a missing one is false).
 // Engines whose script answers so can use it for ParsePage.
 bool ParseSerpPageJson(const std::string& answer, CSerpPage& page);
