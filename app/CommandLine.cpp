@@ -10,15 +10,14 @@
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "HistoryStore.h"
-#include "KeywordWorker.h"
-#include "Profile.h"
 #include "RunHistory.h"
+#include "RunSettings.h"
+#include "Runner.h"
 #include "SearchRun.h"
 #include "TokenSplitter.h"
 
 namespace
 {
-constexpr const char* SECTION = "MAIN";
 // A run ends by itself at the latest when every slot has searched its pages.
 constexpr std::chrono::hours RUN_LIMIT{2};
 constexpr std::chrono::milliseconds WORKER_END_TIMEOUT{20000};
@@ -65,22 +64,18 @@ bool Value(const std::vector<std::string>& args, std::size_t& i, std::string& va
 // The run's input: the stored settings, with what the command line says.
 CRunInput Input(const CCommandLine& command)
 {
-    CRunInput input;
-    input.strDomain = CleanDomain(command.domain.value_or(GetProfileString(SECTION, "URL", "")));
-    const int stored = GetProfileInt(SECTION, "NUMPAGES", 1);
-    input.nPageLimit = command.pages.value_or(stored >= 0 && stored < 5 ? (stored + 1) * 5 : 0);
-    input.bGerman = GetProfileInt(SECTION, "LANG_US", 0) == 0;
+    CRunSettings settings = CRunSettings::Load();
+    if (command.domain)
+        settings.strDomain = *command.domain;
+    if (command.pages)
+        settings.nPageItem = ItemOfPageLimit(*command.pages);
     if (!command.keywords.empty())
     {
+        settings.keywords.fill(std::string());
         for (std::size_t n = 0; n < command.keywords.size(); ++n)
-            input.keywords[n] = command.keywords[n];
+            settings.keywords[n] = command.keywords[n];
     }
-    else
-    {
-        for (int n = 0; n < SLOT_COUNT; ++n)
-            input.keywords[static_cast<std::size_t>(n)] =
-                GetProfileString(SECTION, ("KEY" + std::to_string(n)).c_str(), "");
-    }
+    CRunInput input = settings.RunInput();
     input.bInteractive = false;
     return input;
 }
@@ -108,33 +103,22 @@ int Run(const CCommandLine& command)
 
     auto events = std::make_shared<CCollectedRun>();
     auto run = std::make_shared<CSearchRun>(input, events);
-    CKeywordWorkers workers;
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        if (!run->HasKeyword(n))
-            run->CountFinished();
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        if (run->HasKeyword(n) && !workers.Start(n, run) && run->CountFinished())
-            events->OnRunEnded();
-    if (run->FinishedCount() == SLOT_COUNT)
+    CRunner runner;
+    runner.KeepHistory(CHistoryStore::DefaultPath(), [](const std::string& reason) {
+        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
+    });
+    if (runner.Start(run, nullptr))
         events->OnRunEnded();
     // The browsers live on this thread: it serves them while it waits.
     WaitServingGui([&] { return events->Ended(); }, RUN_LIMIT);
-    workers.Quit();
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        if (CWorkerThread* thread = workers.Thread(n))
-            WaitForThreadServingGui(*thread, WORKER_END_TIMEOUT);
-    EnterGuiCallShutdown();
-    workers.ReleaseThreads();
-
+    runner.Quit();
     const std::vector<CSlotResult> results = events->Results();
+    runner.Record(results, input);
+    runner.WaitForWorkers(WORKER_END_TIMEOUT);
+
     std::vector<CHistoryRow> rows;
     for (const CSlotResult& result : results)
         rows.push_back(HistoryRowOf(result, input));
-    CHistoryStore store(CHistoryStore::DefaultPath());
-    std::string error;
-    if (!store.Open(error) || !store.Add(rows, error))
-        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", error.c_str());
-
     std::string output;
     if (command.bCsv)
         output = HistoryCsv(rows, command.separator);

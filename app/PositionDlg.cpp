@@ -19,7 +19,6 @@
 #include "AboutDlg.h"
 #include "AppEnvironment.h"
 #include "AppIcon.h"
-#include "Banner.h"
 #include "BannerStatic.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
@@ -196,8 +195,6 @@ bool CPositionDlg::OnInitDialog()
     SetIcons(m_hIcon);
 
     // The inputs of the last session, and the texts in its language.
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        LoadKeywordSetting(n);
     LoadSettings();
     ApplyLanguage();
 
@@ -220,13 +217,13 @@ bool CPositionDlg::OnInitDialog()
 
     // The history file is opened by its own thread when the first answer
     // comes; what goes wrong there is told here.
-    m_pHistory = std::make_unique<CHistoryWriter>(CHistoryStore::DefaultPath(),
-                                                  [this, alive = m_lifetime.Watch()](const std::string& reason) {
-                                                      PostToGuiThread([this, alive, reason] {
-                                                          if (CGuiLifetime::IsAlive(alive))
-                                                              OnHistoryError(reason);
-                                                      });
-                                                  });
+    m_runner.KeepHistory(CHistoryStore::DefaultPath(),
+                         [this, alive = m_lifetime.Watch()](const std::string& reason) {
+                             PostToGuiThread([this, alive, reason] {
+                                 if (CGuiLifetime::IsAlive(alive))
+                                     OnHistoryError(reason);
+                             });
+                         });
 
     m_editDomain->SetFocus();
     return true;
@@ -303,7 +300,8 @@ void CPositionDlg::ShowHistory()
     // What this program start has found so far is in the file first.
     DrainHistory(std::chrono::seconds(5));
     const std::string domain = m_strDomain.empty() ? CleanDomain(m_editDomain->GetValue().utf8_string()) : m_strDomain;
-    CHistoryDlg history(this, m_pHistory ? m_pHistory->Path() : CHistoryStore::DefaultPath(), domain, IsGerman());
+    CHistoryDlg history(this, m_runner.History() ? m_runner.History()->Path() : CHistoryStore::DefaultPath(), domain,
+                        IsGerman());
     history.ShowModal();
 }
 
@@ -313,10 +311,10 @@ void CPositionDlg::PrepareBrowsers()
         return;
     // Slot 0 also when its box is empty: the first browser object starts
     // the web engine, which is what takes longest.
-    m_workers.Prepare(0);
+    m_runner.Prepare(0);
     for (int n = 1; n < SLOT_COUNT; ++n)
         if (!KeywordEdit(n)->GetValue().Trim().Trim(false).empty())
-            m_workers.Prepare(n);
+            m_runner.Prepare(n);
 }
 
 void CPositionDlg::OnCancel()
@@ -341,18 +339,11 @@ void CPositionDlg::OnDestroy()
     // Reports of the run that arrive from now on are dropped.
     m_lifetime.End();
     // Every worker ends at its next look.
-    m_workers.Quit();
+    m_runner.Quit();
     StoreSettings();
     // Wait for each worker in slot order, serving the GUI calls they may be
-    // blocked in, so that they can reach their next look.
-    for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        if (CWorkerThread* thread = m_workers.Thread(n))
-            WaitForThreadServingGui(*thread, WORKER_END_TIMEOUT);
-    }
-    // A worker that is still running gets no more answers from this window.
-    EnterGuiCallShutdown();
-    m_workers.ReleaseThreads();
-    // Stores what is still queued.
-    m_pHistory.reset();
+    // blocked in, so that they can reach their next look; one still running
+    // then gets no more answers from this window. The history stores what
+    // it holds queued.
+    m_runner.WaitForWorkers(WORKER_END_TIMEOUT);
 }

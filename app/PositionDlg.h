@@ -12,9 +12,11 @@
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
+#include "BannerRotation.h"
 #include "GuiCall.h"
 #include "HistoryStore.h"
-#include "KeywordWorker.h"
+#include "RunSettings.h"
+#include "Runner.h"
 #include "SearchRun.h"
 
 class CBannerStatic;
@@ -66,7 +68,7 @@ public:
     std::shared_ptr<IRunEvents> MakeRunEvents();
     // The answers of the last run, by slot; none for a slot without one.
     const std::array<std::optional<CSlotResult>, SLOT_COUNT>& Results() const { return m_results; }
-    CKeywordWorkers& Workers() { return m_workers; }
+    CKeywordWorkers& Workers() { return m_runner.Workers(); }
     // Every answer goes into the history file; a failure to store is told
     // once per program start and never stops a run.
     void OnHistoryError(const std::string& reason);
@@ -101,6 +103,10 @@ public:
     std::chrono::milliseconds m_userPageTimeout{std::chrono::minutes(5)};
     std::unique_ptr<CToolTipCtrl> m_pToolTip; // over the banner, from start-up on
     wxRect m_rcBanner;
+    // The last pointer position the dialog saw, in its client coordinates.
+    wxPoint m_ptLastMouse{0, 0};
+    // The banner's list and what each tick of the banner timer shows.
+    CBannerRotation m_bannerRotation;
     wxCheckBox* m_chkEnglish = nullptr;
     wxTextCtrl* m_editDomain = nullptr;
     wxChoice* m_comboPages = nullptr;
@@ -117,9 +123,10 @@ private:
     wxTextCtrl* KeywordEdit(int nSlot) const;
 
     // The inputs in the profile.
-    void LoadKeywordSetting(int nSlot);
     void LoadSettings();
     void StoreSettings();
+    // The inputs as the boxes hold them now.
+    CRunSettings Settings() const;
 
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -135,10 +142,9 @@ private:
     bool m_bDestroyed = false;
     wxTimer m_timerBanner;
 
-    CKeywordWorkers m_workers;
-    std::shared_ptr<CSearchRun> m_pRun; // the run in progress, or the last one
+    // The workers, the run in progress (or the last one) and the history.
+    CRunner m_runner;
     std::array<std::optional<CSlotResult>, SLOT_COUNT> m_results;
-    std::unique_ptr<CHistoryWriter> m_pHistory;
     // The last stored answer of each slot's domain and keyword before this run.
     std::array<std::optional<CHistoryRow>, SLOT_COUNT> m_previous;
     bool m_bHistoryErrorShown = false;

@@ -61,11 +61,12 @@ private:
 void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
 {
     m_previous.fill(std::nullopt);
-    if (!m_pHistory)
+    CHistoryWriter* history = m_runner.History();
+    if (history == nullptr)
         return;
     // The last run's answers may still be on their way to the file.
-    m_pHistory->Drain(std::chrono::seconds(2));
-    CHistoryStore store(m_pHistory->Path());
+    history->Drain(std::chrono::seconds(2));
+    CHistoryStore store(history->Path());
     std::string error;
     if (!store.Open(error))
         return;
@@ -80,7 +81,7 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
 
 bool CPositionDlg::DrainHistory(std::chrono::milliseconds timeout)
 {
-    return !m_pHistory || m_pHistory->Drain(timeout);
+    return m_runner.History() == nullptr || m_runner.History()->Drain(timeout);
 }
 
 void CPositionDlg::OnHistoryError(const std::string& reason)
@@ -112,12 +113,12 @@ void CPositionDlg::OnOK()
         // The workers see it before their next page, or at once when they
         // wait for the user.
         m_bStopRequested = true;
-        if (m_pRun)
-            m_pRun->RequestStop();
+        if (m_runner.Run())
+            m_runner.Run()->RequestStop();
         return;
     }
     // Closing: no new run.
-    if (m_workers.IsQuitting())
+    if (m_runner.IsQuitting())
         return;
     m_bRunning = true;
 
@@ -134,15 +135,13 @@ void CPositionDlg::OnOK()
     m_progress->SetRange(pageLimit * SLOT_COUNT);
     m_progress->SetValue(0);
 
-    CRunInput input;
+    CRunInput input = Settings().RunInput();
     input.strDomain = m_strDomain;
     input.nPageLimit = pageLimit;
     input.bGerman = IsGerman();
-    for (int n = 0; n < SLOT_COUNT; ++n)
-        input.keywords[static_cast<std::size_t>(n)] = KeywordEdit(n)->GetValue().utf8_string();
     input.userPageTimeout = m_userPageTimeout;
     LoadPreviousAnswers(input);
-    m_pRun = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
+    auto run = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
 
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
@@ -150,34 +149,16 @@ void CPositionDlg::OnOK()
         FindWindow(IDC_RESULT_FIRST + n)->SetLabel(wxString());
         FindWindow(IDC_RESULT_FIRST + n)->UnsetToolTip();
     }
-    // Empty slots are finished at once, before any worker can count.
-    for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        if (!m_pRun->HasKeyword(n))
-        {
-            OnProgress(pageLimit);
-            m_pRun->CountFinished();
-        }
-    }
-    bool ended = m_pRun->FinishedCount() == SLOT_COUNT;
-    for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        // A slot whose thread cannot be had ends at once, without an answer.
-        if (m_pRun->HasKeyword(n) && !m_workers.Start(n, m_pRun))
-        {
-            OnProgress(pageLimit);
-            ended = m_pRun->CountFinished();
-        }
-    }
-    if (ended)
+    // A slot without a keyword, or whose thread cannot be had, fills its
+    // share of the bar at once.
+    if (m_runner.Start(run, [this, pageLimit](int) { OnProgress(pageLimit); }))
         EndRun();
 }
 
 int CPositionDlg::GetPageLimit() const
 {
     return CallOnGuiThread([this] {
-        const int selection = m_comboPages->GetSelection();
-        return selection == wxNOT_FOUND ? 0 : (selection + 1) * 5;
+        return PageLimitOfItem(m_comboPages->GetSelection());
     });
 }
 
@@ -191,8 +172,8 @@ void CPositionDlg::OnSlotResult(const CSlotResult& result)
 {
     const auto slot = static_cast<std::size_t>(result.nSlot);
     m_results[slot] = result;
-    if (m_pHistory && m_pRun)
-        m_pHistory->Post({HistoryRowOf(result, m_pRun->Input())});
+    if (m_runner.Run())
+        m_runner.Record({result}, m_runner.Run()->Input());
     // The language of the moment the answer arrives.
     const bool german = IsGerman();
     wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);

@@ -1,36 +1,28 @@
-// The keyword workers: one thread per keyword slot, each with a browser
-// object of its own, kept from run to run. For every run a worker loads
-// result page after result page until a result link holds the domain, and
-// reports the slot's answer to the run.
+// The keyword workers: one thread per keyword slot, each with a page source
+// (a browser object) of its own, kept from run to run. For every run a
+// worker searches its slot (SlotSearch.h) and reports the slot's answer to
+// the run.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PageSource.h"
 #include "SearchRun.h"
 #include "WorkerThread.h"
 
-// What a slot's worker keeps of its searches from run to run.
-struct SearchJob
-{
-    std::string strDomain; // the cleaned domain searched for
-    std::string strQuery;  // the slot's search address without page offset
-    int nSlot = 0;
-    int nPageLimit = 0;
-    int nFoundPage = -1; // page of the last hit in this slot; -1 when none
-    // Domain and address with which nFoundPage was found: a run resumes
-    // there only when both are the same.
-    std::string strFoundDomain;
-    std::string strFoundQuery;
-};
+// Makes a slot's page source on its worker thread. `quit` is the workers'
+// quit flag: a source ends its waits as soon as it is set.
+using PageSourceFactory = std::function<std::unique_ptr<IPageSource>(const std::atomic<bool>& quit)>;
 
 class CKeywordWorkers
 {
 public:
-    CKeywordWorkers();
+    explicit CKeywordWorkers(PageSourceFactory makeSource);
     // Tells every worker to end. A thread still running then keeps what it
     // uses alive itself.
     ~CKeywordWorkers();
@@ -40,11 +32,11 @@ public:
     // Hands the run to the worker of slot n, starting its thread on the
     // slot's first run. False when no thread can be had.
     bool Start(int nSlot, const std::shared_ptr<CSearchRun>& run);
-    // Has the worker of slot n make its browser object now, ahead of its
+    // Has the worker of slot n make its page source now, ahead of its
     // first run, so that the first Start does not wait for the web engine
     // to come up. Nothing when the slot's thread already runs.
     void Prepare(int nSlot);
-    // Browser objects made (or found impossible) through Prepare.
+    // Page sources made (or found impossible) through Prepare.
     int PreparedCount() const;
     // Every worker ends at its next look: between pages, in a page wait, or
     // while it waits for the user. Workers that end so report nothing more.

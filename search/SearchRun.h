@@ -90,6 +90,8 @@ struct CRunInput
     const CSerpRules* pEngine = nullptr; // null: the default engine
     // How long a slot shows a page that needs the user before it gives up.
     std::chrono::milliseconds userPageTimeout{std::chrono::minutes(5)};
+    // How long a page that failed rests before it is tried again.
+    std::chrono::milliseconds retryPause{2000};
     // A user is there: hits are shown in their browser window, pages that
     // need the user are put before them. Off for runs from the command line.
     bool bInteractive = true;

@@ -1,0 +1,134 @@
+#include "BrowserPageSource.h"
+
+#include "BrowserDriver.h"
+#include "Online.h"
+#include "SearchRun.h"
+
+namespace
+{
+// How often a shown page that needs the user is looked at.
+constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
+} // namespace
+
+CBrowserPageSource::CBrowserPageSource(const std::atomic<bool>& quit)
+    : m_quit(quit)
+    , m_pDriver(std::make_unique<CBrowserDriver>(&quit))
+{
+}
+
+CBrowserPageSource::~CBrowserPageSource()
+{
+    try
+    {
+        m_pDriver->Quit();
+    }
+    catch (...)
+    {
+        // Shutting down: the window goes with the GUI.
+    }
+}
+
+std::unique_ptr<IPageSource> CBrowserPageSource::Make(const std::atomic<bool>& quit)
+{
+    return std::make_unique<CBrowserPageSource>(quit);
+}
+
+void CBrowserPageSource::Prepare()
+{
+    bool usable = false;
+    try
+    {
+        usable = m_pDriver->SetVisible(false) && m_pDriver->IsValid();
+    }
+    catch (...)
+    {
+    }
+    if (!usable)
+        m_pDriver->Create(false);
+}
+
+bool CBrowserPageSource::IsValid() const
+{
+    return m_pDriver->IsValid();
+}
+
+bool CBrowserPageSource::IsOnline() const
+{
+    return InternetGetConnectedState();
+}
+
+CPageLoad CBrowserPageSource::Load(const std::string& address, std::chrono::milliseconds timeout)
+{
+    m_pDriver->Navigate(address);
+    const bool complete = m_pDriver->Wait(static_cast<std::int32_t>(timeout.count()));
+    const CLoadReport report = m_pDriver->LastLoad();
+    CPageLoad load;
+    load.nHttpStatus = report.nHttpStatus;
+    load.strError = report.strError;
+    if (report.eState == CLoadReport::EState::Crashed)
+        load.eState = CPageLoad::EState::Crashed;
+    else if (!complete)
+        load.eState = CPageLoad::EState::Pending;
+    else if (report.eState == CLoadReport::EState::Failed)
+        load.eState = CPageLoad::EState::Failed;
+    else
+        load.eState = CPageLoad::EState::Loaded;
+    return load;
+}
+
+bool CBrowserPageSource::Read(const std::string& pageScript, CPageRead& page)
+{
+    if (!m_pDriver->RefreshDocument(pageScript))
+        return false;
+    page.links = m_pDriver->Links();
+    page.documentLinks = static_cast<std::size_t>(std::max(m_pDriver->GetCount(), 0));
+    page.answer = m_pDriver->PageAnswer();
+    return true;
+}
+
+void CBrowserPageSource::ShowLink(const std::string& href)
+{
+    m_pDriver->FindLink(false, true, false, false, false, true, "", "", "", href);
+    if (m_pDriver->IsValid())
+        m_pDriver->SetVisible(true);
+}
+
+void CBrowserPageSource::SetTitle(const std::string& title)
+{
+    m_pDriver->SetTitle(title);
+}
+
+EUserAnswer CBrowserPageSource::AskUser(CSearchRun& run,
+                                        const std::function<bool(const std::vector<std::string>& links)>& hasResults)
+{
+    if (!m_pDriver->SetVisible(true))
+        return EUserAnswer::GaveUp;
+    const auto deadline = std::chrono::steady_clock::now() + run.Input().userPageTimeout;
+    EUserAnswer answer = EUserAnswer::GaveUp;
+    for (;;)
+    {
+        if (m_quit)
+        {
+            answer = EUserAnswer::Quit;
+            break;
+        }
+        if (run.IsStopRequested())
+        {
+            answer = EUserAnswer::Stopped;
+            break;
+        }
+        if (!m_pDriver->IsWindowOpen())
+            break; // closed by the user: nothing more to wait for
+        if (m_pDriver->RefreshDocument() && hasResults(m_pDriver->Links()))
+        {
+            answer = EUserAnswer::Settled;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        run.WaitForWake(USER_PAGE_LOOK, [this] { return m_quit.load(); });
+    }
+    if (answer != EUserAnswer::Quit && m_pDriver->IsWindowOpen())
+        m_pDriver->SetVisible(false);
+    return answer;
+}

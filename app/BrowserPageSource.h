@@ -1,0 +1,36 @@
+// A slot's pages from a browser object of its own: the keyword workers'
+// page source in the program.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "PageSource.h"
+
+class CBrowserDriver;
+
+class CBrowserPageSource : public IPageSource
+{
+public:
+    // Made on the worker thread that uses it; `quit` ends its waits.
+    explicit CBrowserPageSource(const std::atomic<bool>& quit);
+    // Closes the browser object and its window.
+    ~CBrowserPageSource() override;
+
+    void Prepare() override;
+    bool IsValid() const override;
+    bool IsOnline() const override;
+    CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;
+    bool Read(const std::string& pageScript, CPageRead& page) override;
+    void ShowLink(const std::string& href) override;
+    void SetTitle(const std::string& title) override;
+    EUserAnswer AskUser(CSearchRun& run,
+                        const std::function<bool(const std::vector<std::string>& links)>& hasResults) override;
+
+    // The keyword workers' factory of these.
+    static std::unique_ptr<IPageSource> Make(const std::atomic<bool>& quit);
+
+private:
+    const std::atomic<bool>& m_quit;
+    std::unique_ptr<CBrowserDriver> m_pDriver;
+};

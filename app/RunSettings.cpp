@@ -1,0 +1,56 @@
+#include "RunSettings.h"
+
+#include "Profile.h"
+
+namespace
+{
+constexpr const char* SECTION = "MAIN";
+
+std::string KeywordKey(int n)
+{
+    return "KEY" + std::to_string(n);
+}
+} // namespace
+
+int PageLimitOfItem(int index)
+{
+    return index >= 0 && index < PAGE_LIMIT_ITEMS ? (index + 1) * 5 : 0;
+}
+
+int ItemOfPageLimit(int pageLimit)
+{
+    for (int index = 0; index < PAGE_LIMIT_ITEMS; ++index)
+        if (PageLimitOfItem(index) == pageLimit)
+            return index;
+    return -1;
+}
+
+CRunSettings CRunSettings::Load()
+{
+    CRunSettings settings;
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        settings.keywords[static_cast<std::size_t>(n)] = GetProfileString(SECTION, KeywordKey(n).c_str(), "");
+    settings.nPageItem = GetProfileInt(SECTION, "NUMPAGES", 1);
+    settings.strDomain = GetProfileString(SECTION, "URL", "");
+    settings.bEnglish = GetProfileInt(SECTION, "LANG_US", 0) != 0;
+    return settings;
+}
+
+void CRunSettings::Store() const
+{
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        WriteProfileString(SECTION, KeywordKey(n).c_str(), keywords[static_cast<std::size_t>(n)]);
+    WriteProfileInt(SECTION, "NUMPAGES", nPageItem);
+    WriteProfileString(SECTION, "URL", strDomain);
+    WriteProfileInt(SECTION, "LANG_US", bEnglish ? 1 : 0);
+}
+
+CRunInput CRunSettings::RunInput() const
+{
+    CRunInput input;
+    input.strDomain = CleanDomain(strDomain);
+    input.nPageLimit = PageLimitOfItem(nPageItem);
+    input.bGerman = !bEnglish;
+    input.keywords = keywords;
+    return input;
+}

@@ -1,0 +1,34 @@
+// The inputs of a run as the profile keeps them, and the run's input made
+// from them: the profile's keys and the page-limit list's mapping, once for
+// the dialog and the command line.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "SearchRun.h"
+
+// The page-limit list: 5, 10, 15, 20, 25.
+constexpr int PAGE_LIMIT_ITEMS = 5;
+// The page limit of item `index` of the list; 0 for no item (or any index
+// outside the list).
+int PageLimitOfItem(int index);
+// The item of a page limit; -1 for a limit the list does not hold.
+int ItemOfPageLimit(int pageLimit);
+
+struct CRunSettings
+{
+    std::string strDomain;    // as typed
+    int nPageItem = 1;        // item of the page-limit list; -1 for none
+    bool bEnglish = false;
+    std::array<std::string, SLOT_COUNT> keywords; // as typed
+
+    // [MAIN] of the profile: KEY0..KEY9, NUMPAGES, URL, LANG_US.
+    static CRunSettings Load();
+    // Write results are not checked: an unwritable profile only loses
+    // these values.
+    void Store() const;
+
+    // What a run searches for with these settings.
+    CRunInput RunInput() const;
+};

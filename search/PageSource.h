@@ -1,0 +1,71 @@
+// Where a slot's search gets its pages: a browser object of its own, or in
+// tests a script of pages. The search knows nothing else of the browser.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CSearchRun;
+
+// How a page load ended.
+struct CPageLoad
+{
+    enum class EState
+    {
+        Loaded,  // complete; nHttpStatus tells how the server answered (0: no server did)
+        Failed,  // ended with an error: refused, reset, unknown host
+        Crashed, // the browser's web process died
+        Pending, // not complete within the time-out, or the workers are quitting
+    };
+    EState eState = EState::Pending;
+    int nHttpStatus = 0;
+    std::string strError; // for Failed: what the engine said, when anything
+};
+
+// A loaded page as read by the engine's page script.
+struct CPageRead
+{
+    // The document's link addresses in document order, then its frames'.
+    std::vector<std::string> links;
+    // How many of `links` are the document's own.
+    std::size_t documentLinks = 0;
+    // The page script's answer; nothing when it failed or gave no string.
+    std::optional<std::string> answer;
+};
+
+// How a wait for the user on a page that needs them ended.
+enum class EUserAnswer
+{
+    Settled, // the page went on to results
+    GaveUp,  // not in time, or the user closed the window
+    Stopped,
+    Quit,
+};
+
+class IPageSource
+{
+public:
+    virtual ~IPageSource() = default;
+
+    // Ready for a run: hidden, and a new browser object if the last is gone.
+    virtual void Prepare() = 0;
+    // A browser object is held.
+    virtual bool IsValid() const = 0;
+    virtual bool IsOnline() const = 0;
+    // Loads the address and waits for the load to end, at most `timeout`.
+    virtual CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) = 0;
+    // Reads the page shown now with the page script (an expression giving a
+    // string). False when there is no document.
+    virtual bool Read(const std::string& pageScript, CPageRead& page) = 0;
+    // Shows the window on the loaded page, the link with this address focused.
+    virtual void ShowLink(const std::string& href) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    // Shows the page that needs the user and waits, up to the run's time for
+    // it, until the page holds results (`hasResults` on its links), the user
+    // closes the window, Stop or the quit flag. Hidden again after it.
+    virtual EUserAnswer AskUser(CSearchRun& run,
+                                const std::function<bool(const std::vector<std::string>& links)>& hasResults) = 0;
+};

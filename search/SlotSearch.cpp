@@ -1,0 +1,408 @@
+#include "SlotSearch.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "DomainMatch.h"
+#include "SerpRules.h"
+#include "TokenSplitter.h"
+#include "UrlText.h"
+
+namespace
+{
+// Pages that need the user, at most, in one slot's search: a consent, then
+// perhaps a captcha, and room for a second try of each.
+constexpr int MAX_USER_PAGES = 4;
+
+// Whether a displayed host is a host at all: forums and video sites show
+// "570+ comments" or a date where other results show their address.
+bool LooksLikeHost(const std::string& host)
+{
+    if (host.find('.') == std::string::npos || host.front() == '.' || host.back() == '.')
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+// The destinations a redirect link names that are addresses: /goto's url
+// is an opaque token on today's pages.
+std::vector<std::string> Destinations(const CSerpRules& engine, const std::string& href)
+{
+    std::vector<std::string> destinations;
+    for (std::string& target : engine.RedirectTargets(href))
+        if (StartsWith(ToLower(target), "http://") || StartsWith(ToLower(target), "https://"))
+            destinations.push_back(std::move(target));
+    return destinations;
+}
+
+class CSlotSearch
+{
+public:
+    CSlotSearch(SearchJob& job, IPageSource& source, CSearchRun& run, const std::atomic<bool>& quit)
+        : m_job(job)
+        , m_source(source)
+        , m_run(run)
+        , m_engine(run.Engine())
+        , m_quit(quit)
+        , m_domain(job.strDomain)
+    {
+    }
+
+    std::optional<CSlotResult> Search(bool resume);
+
+private:
+    enum class ELoad
+    {
+        Loaded,
+        Failed,
+        Interrupted, // Stop or quit while it waited to try again
+    };
+
+    std::optional<CSlotResult> SearchPages(bool resume);
+    CSlotResult Result(EOutcome outcome) const;
+    std::string Keyword() const;
+    void SetTitle(const char* german, const char* english, int page = 0);
+    ELoad Load(const std::string& address, CPageRead& read, CSlotResult& failure);
+    EUserAnswer AskUser();
+    CSlotResult Hit(int page, const CSerpLink& hit, const std::string& address, const CSerpPage* info);
+    int PagesBefore(int page) const;
+    std::string Readable(const CSerpLink& link, const std::string& address) const;
+    void Keep(int page, const std::string& address, const CSerpPage& info);
+
+    SearchJob& m_job;
+    IPageSource& m_source;
+    CSearchRun& m_run;
+    const CSerpRules& m_engine;
+    const std::atomic<bool>& m_quit;
+    const CDomainMatch m_domain;
+    // Organic results of the pages loaded in this search, by page.
+    std::map<int, int> m_organic;
+    std::vector<CResultPage> m_pages;
+};
+
+CSlotResult CSlotSearch::Result(EOutcome outcome) const
+{
+    return SlotResult(m_run, m_job.nSlot, outcome);
+}
+
+std::string CSlotSearch::Keyword() const
+{
+    std::string keyword = m_run.Input().keywords[static_cast<std::size_t>(m_job.nSlot)];
+    TrimWhiteSpace(keyword);
+    return keyword;
+}
+
+// The window's title says what it shows, for a user with several open.
+void CSlotSearch::SetTitle(const char* german, const char* english, int page)
+{
+    std::string title = "Trevano - " + Keyword() + " - " + (m_run.Input().bGerman ? german : english);
+    if (page > 0)
+        title += " " + std::to_string(page);
+    m_source.SetTitle(title);
+}
+
+// Loads a page and reads it; a page that fails is tried once more after a
+// short pause, since most failures pass.
+CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read, CSlotResult& failure)
+{
+    for (int attempt = 1;; ++attempt)
+    {
+        const CPageLoad load = m_source.Load(address, PAGE_TIMEOUT);
+        if (m_quit)
+            return ELoad::Interrupted;
+        failure = Result(EOutcome::LoadFailed);
+        failure.nHttpStatus = load.nHttpStatus;
+        failure.strError = load.strError;
+        switch (load.eState)
+        {
+        case CPageLoad::EState::Crashed:
+            failure.eFailure = ELoadFailure::Crashed;
+            break;
+        case CPageLoad::EState::Pending:
+            failure.eFailure = ELoadFailure::TimeOut;
+            break;
+        case CPageLoad::EState::Failed:
+            failure.eFailure = ELoadFailure::Network;
+            break;
+        case CPageLoad::EState::Loaded:
+            if (load.nHttpStatus >= 500)
+                failure.eFailure = ELoadFailure::HttpStatus;
+            else if (load.nHttpStatus == 0)
+                failure.eFailure = ELoadFailure::Network; // complete, but no server answered (a blocked port)
+            else if (m_source.Read(m_engine.PageScript(), read))
+                return ELoad::Loaded;
+            else
+                failure.eFailure = ELoadFailure::Unreadable;
+            break;
+        }
+        if (attempt == 2)
+            return ELoad::Failed;
+        m_run.WaitForWake(m_run.Input().retryPause, [this] { return m_quit.load(); });
+        if (m_quit || m_run.IsStopRequested())
+            return ELoad::Interrupted;
+    }
+}
+
+// A page that needs the user: one slot of the run asks at a time, and once
+// the user was away nobody asks again in this run.
+EUserAnswer CSlotSearch::AskUser()
+{
+    auto ended = [&] {
+        if (m_quit)
+            return EUserAnswer::Quit;
+        return m_run.IsStopRequested() ? EUserAnswer::Stopped : EUserAnswer::Settled;
+    };
+    // Nobody there to ask.
+    if (!m_run.Input().bInteractive)
+        return EUserAnswer::GaveUp;
+    CSearchRun::CUserPageTurn turn(m_run);
+    if (!turn.Acquire([&] { return m_quit || m_run.IsStopRequested(); }))
+        return ended();
+    // The user was away for a slot before: do not ask again in this run,
+    // whether this slot waited for that turn or came to its page later.
+    if (turn.PreviousGaveUp())
+    {
+        turn.SetGaveUp(true);
+        return EUserAnswer::GaveUp;
+    }
+    // What the user settled for another slot may hold for this one too.
+    if (turn.Waited())
+        return EUserAnswer::Settled;
+
+    SetTitle("bitte bestätigen", "please confirm");
+    const EUserAnswer answer = m_source.AskUser(
+        m_run, [this](const std::vector<std::string>& links) { return m_engine.HasResultList(links); });
+    turn.SetGaveUp(answer == EUserAnswer::GaveUp);
+    return answer;
+}
+
+// A link as a reader knows it: a link through the search engine by the
+// destination it names (one holding the domain first) or the address its
+// result shows.
+std::string CSlotSearch::Readable(const CSerpLink& link, const std::string& address) const
+{
+    if (!m_engine.IsRedirect(link.href, address))
+        return link.href;
+    for (const std::string& target : m_engine.RedirectTargets(link.href))
+        if (m_domain.Holds(target))
+            return target;
+    return link.shown.empty() ? link.href : link.shown;
+}
+
+// Organic results before page `page`: those of the pages loaded in this
+// search, the engine's nominal count for the others.
+int CSlotSearch::PagesBefore(int page) const
+{
+    int before = 0;
+    for (int earlier = 1; earlier < page; ++earlier)
+    {
+        const auto loaded = m_organic.find(earlier);
+        before += loaded != m_organic.end() ? loaded->second : m_engine.NominalResultsPerPage();
+    }
+    return before;
+}
+
+// The page as a value: its organic results with their places and where they
+// lead, and what else it showed.
+void CSlotSearch::Keep(int page, const std::string& address, const CSerpPage& info)
+{
+    CResultPage kept;
+    kept.nPage = page;
+    kept.strAddress = address;
+    kept.features = info.features;
+    const int before = PagesBefore(page);
+    for (const CSerpLink& link : info.links)
+    {
+        if (link.organic <= 0)
+            continue;
+        COrganicResult result;
+        result.nPlace = link.organic;
+        result.nOverall = before + link.organic;
+        result.strTitle = link.title;
+        const std::vector<std::string> destinations =
+            m_engine.IsRedirect(link.href, address) ? Destinations(m_engine, link.href) : std::vector<std::string>();
+        if (!m_engine.IsRedirect(link.href, address))
+        {
+            result.strLink = link.href;
+            result.strHost = HostOf(link.href);
+        }
+        else if (!destinations.empty())
+        {
+            result.strLink = destinations.front();
+            result.strHost = HostOf(destinations.front());
+        }
+        else
+        {
+            result.strLink = link.shown.empty() ? link.href : link.shown;
+            if (const std::string shown = ShownHost(link.shown); LooksLikeHost(shown))
+                result.strHost = shown;
+        }
+        kept.results.push_back(std::move(result));
+    }
+    m_pages.push_back(std::move(kept));
+}
+
+// The hit: its link focused, the window shown on it, and its place among
+// the organic results.
+CSlotResult CSlotSearch::Hit(int page, const CSerpLink& hit, const std::string& address, const CSerpPage* info)
+{
+    if (m_run.Input().bInteractive)
+        m_source.ShowLink(hit.href);
+
+    CSlotResult result = Result(EOutcome::Found);
+    result.nPage = page;
+    result.strLink = Readable(hit, address);
+    if (info != nullptr)
+    {
+        // The place is that of the first organic result holding the domain,
+        // which need not be the first link that does.
+        std::vector<CSerpLink> organic;
+        for (const CSerpLink& link : info->links)
+            if (link.organic > 0)
+                organic.push_back(link);
+        const int first = FindDomainLink(organic, m_domain, m_engine, address);
+        if (first >= 0)
+        {
+            const CSerpLink& link = organic[static_cast<std::size_t>(first)];
+            result.nPosition = link.organic;
+            result.nOverall = PagesBefore(page) + link.organic;
+            result.strLink = Readable(link, address);
+        }
+    }
+    m_job.nFoundPage = page;
+    m_job.strFoundQuery = m_job.strQuery;
+    m_job.strFoundDomain = m_job.strDomain;
+    return result;
+}
+
+std::optional<CSlotResult> CSlotSearch::Search(bool resume)
+{
+    std::optional<CSlotResult> result = SearchPages(resume);
+    if (result)
+        result->pages = std::move(m_pages);
+    return result;
+}
+
+std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
+{
+    // Pages 1 to the limit; a run without a limit still loads page 1.
+    const int lastPage = std::max(m_job.nPageLimit, 1);
+    int page = resume ? m_job.nFoundPage : 1;
+    int userPages = 0;
+    for (;;)
+    {
+        if (m_quit)
+            return std::nullopt;
+        if (m_run.IsStopRequested())
+            return Result(EOutcome::Stopped);
+        if (!m_source.IsOnline())
+            return Result(EOutcome::Offline);
+        if (!m_source.IsValid())
+            return Result(EOutcome::Failed); // no browser object: no answer
+
+        const std::string address = m_engine.PageAddress(m_job.strQuery, page);
+        SetTitle("Seite", "page", page);
+        CPageRead read;
+        CSlotResult failure;
+        const ELoad load = Load(address, read, failure);
+        if (load == ELoad::Interrupted)
+            continue; // the loop's own looks at quit and Stop end the search
+        if (load == ELoad::Failed)
+        {
+            failure.nPage = page;
+            return failure;
+        }
+        if (m_quit)
+            return std::nullopt;
+
+        CSerpPage info;
+        const bool parsed = read.answer && m_engine.ParsePage(*read.answer, info);
+        if (!m_engine.HasResultList(read.links))
+        {
+            if (parsed && userPages < MAX_USER_PAGES && m_engine.ClassifyUserPage(info, address) != EUserPage::None)
+            {
+                ++userPages;
+                const EUserAnswer answer = AskUser();
+                if (answer == EUserAnswer::Quit)
+                    return std::nullopt;
+                if (answer == EUserAnswer::GaveUp)
+                    return Result(EOutcome::UserAbsent);
+                // Settled: the same page again; Stopped: the loop's own look
+                // at Stop ends the search.
+                continue;
+            }
+            return Result(EOutcome::NoEntry);
+        }
+
+        // The document's links in document order with what the engine knows
+        // of them, then the frames' links, which come with their address only.
+        const std::size_t documentLinks = std::min(read.documentLinks, read.links.size());
+        std::vector<CSerpLink> candidates;
+        if (parsed)
+        {
+            m_organic[page] = info.organicCount;
+            Keep(page, address, info);
+            candidates = info.links;
+        }
+        else
+        {
+            for (std::size_t i = 0; i < documentLinks; ++i)
+                candidates.push_back(CSerpLink{read.links[i], "", 0, ""});
+        }
+        for (std::size_t i = documentLinks; i < read.links.size(); ++i)
+            candidates.push_back(CSerpLink{read.links[i], "", 0, ""});
+        const int hit = FindDomainLink(candidates, m_domain, m_engine, address);
+        if (hit >= 0)
+            return Hit(page, candidates[static_cast<std::size_t>(hit)], address, parsed ? &info : nullptr);
+
+        // The page found last time no longer holds the domain: search anew.
+        if (resume && page == m_job.nFoundPage)
+        {
+            resume = false;
+            page = 1;
+            continue;
+        }
+        m_run.Events().OnProgress(1);
+        if (++page > lastPage)
+            return Result(EOutcome::NotFound);
+    }
+}
+} // namespace
+
+CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome)
+{
+    CSlotResult result;
+    result.nSlot = nSlot;
+    result.strKeyword = run.Input().keywords[static_cast<std::size_t>(nSlot)];
+    TrimWhiteSpace(result.strKeyword);
+    result.eOutcome = outcome;
+    result.when = std::chrono::system_clock::now();
+    return result;
+}
+
+std::optional<CSlotResult> SearchSlot(SearchJob& job, IPageSource& source, CSearchRun& run,
+                                      const std::atomic<bool>& quit)
+{
+    // The job as the run has it. Resume at the page of the last hit only
+    // when domain and address are the same as then.
+    job.nPageLimit = run.Input().nPageLimit;
+    job.strDomain = run.Input().strDomain;
+    if (run.HasKeyword(job.nSlot))
+        job.strQuery = run.Query(job.nSlot);
+    const bool resume =
+        job.nFoundPage != -1 && job.strQuery == job.strFoundQuery && job.strDomain == job.strFoundDomain;
+    try
+    {
+        return CSlotSearch(job, source, run, quit).Search(resume);
+    }
+    catch (...)
+    {
+        // The slot ends without an answer; it is still counted.
+        if (quit)
+            return std::nullopt;
+        return SlotResult(run, job.nSlot, EOutcome::Failed);
+    }
+}

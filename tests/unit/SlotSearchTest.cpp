@@ -1,0 +1,709 @@
+// One slot's search against a scripted page source: no browser, no display.
+// Every outcome, pages that fail, resumption, pages that need the user,
+// Stop and quit between pages, and the places and pages it reports.
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "SlotSearch.h"
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const std::string SEARCH_HOST = "127.0.0.1:1"; // never asked: the pages are scripted
+const std::string DOMAIN_NAME = "myshop.example";
+
+// An organic result as the page script reports it.
+struct Organic
+{
+    std::string href;
+    std::string shown;
+    std::string title;
+};
+
+CPageLoad Loaded(int status = 200)
+{
+    CPageLoad load;
+    load.eState = CPageLoad::EState::Loaded;
+    load.nHttpStatus = status;
+    return load;
+}
+
+CPageLoad Ended(CPageLoad::EState state, std::string error = std::string())
+{
+    CPageLoad load;
+    load.eState = state;
+    load.strError = std::move(error);
+    return load;
+}
+
+// A result page: its organic results, then links to further pages (which
+// make it a page with a result list) unless `paged` is false.
+CPageRead ResultPage(const std::vector<Organic>& organic, bool paged = true,
+                     const nlohmann::json& features = nlohmann::json::object())
+{
+    nlohmann::json links = nlohmann::json::array();
+    CPageRead read;
+    int place = 0;
+    for (const Organic& result : organic)
+    {
+        read.links.push_back(result.href);
+        links.push_back({{"href", result.href}, {"shown", result.shown}, {"organic", ++place}, {"title", result.title}});
+    }
+    if (paged)
+    {
+        for (int start : {10, 20})
+        {
+            const std::string page = "http://" + SEARCH_HOST + "/search?q=x&start=" + std::to_string(start);
+            read.links.push_back(page);
+            links.push_back({{"href", page}, {"shown", ""}, {"organic", 0}});
+        }
+    }
+    read.documentLinks = read.links.size();
+    read.answer = nlohmann::json{{"url", "http://" + SEARCH_HOST + "/search?q=x"},
+                                 {"forms", nlohmann::json::array()},
+                                 {"links", links},
+                                 {"organicCount", place},
+                                 {"features", features}}
+                      .dump();
+    return read;
+}
+
+// `count` results on filler hosts; result `hitAt` (1-based; 0: none) is `hit`.
+CPageRead Results(int count, int hitAt = 0, Organic hit = {"http://myshop.example/shoes", "", "Shoes"})
+{
+    std::vector<Organic> organic;
+    for (int n = 1; n <= count; ++n)
+    {
+        if (n == hitAt)
+            organic.push_back(hit);
+        else
+            organic.push_back({"https://filler-" + std::to_string(n) + ".example/", "", "Filler " + std::to_string(n)});
+    }
+    return ResultPage(organic);
+}
+
+// "Before you continue": a form that posts the consent, no result list.
+CPageRead ConsentPage()
+{
+    CPageRead read;
+    read.links = {"http://" + SEARCH_HOST + "/privacy"};
+    read.documentLinks = 1;
+    read.answer = nlohmann::json{{"url", "http://" + SEARCH_HOST + "/consent?continue=x"},
+                                 {"forms", {{{"id", ""}, {"action", "http://" + SEARCH_HOST + "/consent/save"},
+                                             {"method", "post"}}}},
+                                 {"links", {{{"href", read.links[0]}, {"shown", ""}, {"organic", 0}}}},
+                                 {"organicCount", 0}}
+                      .dump();
+    return read;
+}
+
+struct ScriptedPage
+{
+    std::vector<CPageLoad> loads{Loaded()}; // one per request; the last one repeats
+    bool readable = true;
+    CPageRead read = Results(10);
+};
+
+// Pages by number; a page not in the script is ten results without the domain.
+class CScriptedSource : public IPageSource
+{
+public:
+    std::map<int, ScriptedPage> pages;
+    bool online = true;
+    bool valid = true;
+    // Called as a page is requested, before its load ends.
+    std::function<void(int page)> onLoad;
+    // What the user does with a page that needs them; default: nothing.
+    std::function<EUserAnswer(CSearchRun&)> onAsk;
+
+    std::vector<int> loaded; // page numbers, in the order requested
+    std::vector<std::string> addresses;
+    std::vector<std::string> shownLinks;
+    std::vector<std::string> titles;
+    int asked = 0;
+
+    void Prepare() override {}
+    bool IsValid() const override { return valid; }
+    bool IsOnline() const override { return online; }
+
+    CPageLoad Load(const std::string& address, std::chrono::milliseconds) override
+    {
+        const std::size_t at = address.rfind("&start=");
+        m_current = at == std::string::npos ? 1 : std::atoi(address.c_str() + at + 7) / 10 + 1;
+        loaded.push_back(m_current);
+        addresses.push_back(address);
+        if (onLoad)
+            onLoad(m_current);
+        const ScriptedPage& page = Page(m_current);
+        const int request = m_requests[m_current]++;
+        return page.loads[std::min<std::size_t>(static_cast<std::size_t>(request), page.loads.size() - 1)];
+    }
+
+    bool Read(const std::string& pageScript, CPageRead& read) override
+    {
+        EXPECT_FALSE(pageScript.empty()) << "pages are read with the engine's page script";
+        const ScriptedPage& page = Page(m_current);
+        if (!page.readable)
+            return false;
+        read = page.read;
+        return true;
+    }
+
+    void ShowLink(const std::string& href) override { shownLinks.push_back(href); }
+    void SetTitle(const std::string& title) override { titles.push_back(title); }
+
+    EUserAnswer AskUser(CSearchRun& run, const std::function<bool(const std::vector<std::string>&)>& hasResults) override
+    {
+        ++asked;
+        EXPECT_FALSE(hasResults(Page(m_current).read.links)) << "asked on a page without results";
+        return onAsk ? onAsk(run) : EUserAnswer::GaveUp;
+    }
+
+    int Loads(int page) const { return static_cast<int>(std::count(loaded.begin(), loaded.end(), page)); }
+
+private:
+    const ScriptedPage& Page(int number)
+    {
+        return pages.try_emplace(number).first->second;
+    }
+
+    int m_current = 0;
+    std::map<int, int> m_requests;
+};
+
+class CCountingEvents : public IRunEvents
+{
+public:
+    void OnSlotResult(const CSlotResult&) override {}
+    void OnProgress(int steps) override { progress += steps; }
+    void OnRunEnded() override {}
+    std::atomic<int> progress{0};
+};
+
+class SlotSearchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("TREVANO_SEARCH_HOST_DE", SEARCH_HOST.c_str(), 1);
+        m_job.nSlot = 0;
+    }
+    void TearDown() override { ::unsetenv("TREVANO_SEARCH_HOST_DE"); }
+
+    std::shared_ptr<CSearchRun> MakeRun(int pageLimit = 5, const std::string& keyword = "shoes",
+                                        const std::string& domain = DOMAIN_NAME, bool interactive = true)
+    {
+        CRunInput input;
+        input.strDomain = domain;
+        input.nPageLimit = pageLimit;
+        input.keywords[0] = keyword;
+        input.bInteractive = interactive;
+        input.retryPause = 0ms; // the pause itself is the run's, tested there
+        m_events = std::make_shared<CCountingEvents>();
+        return std::make_shared<CSearchRun>(std::move(input), m_events);
+    }
+
+    std::optional<CSlotResult> Search(CSearchRun& run) { return SearchSlot(m_job, m_source, run, m_quit); }
+
+    SearchJob m_job;
+    CScriptedSource m_source;
+    std::atomic<bool> m_quit{false};
+    std::shared_ptr<CCountingEvents> m_events;
+};
+
+// ---------------------------------------------------------------------------
+// Outcomes of one search.
+
+struct OutcomeCase
+{
+    const char* name;
+    std::function<void(CScriptedSource&)> script;
+    int pageLimit;
+    EOutcome outcome;
+    int page;              // the answer's nPage
+    std::vector<int> loads; // page numbers requested, in order
+    int progress;          // steps reported
+    ELoadFailure failure = ELoadFailure::None;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotOutcomeTest : public SlotSearchTest, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(SlotOutcomeTest, EndsAsScripted)
+{
+    const OutcomeCase& c = GetParam();
+    c.script(m_source);
+    auto run = MakeRun(c.pageLimit);
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, c.outcome) << "expected " << static_cast<int>(c.outcome) << ", got "
+                                           << static_cast<int>(result->eOutcome);
+    EXPECT_EQ(result->nPage, c.page);
+    EXPECT_EQ(m_source.loaded, c.loads);
+    EXPECT_EQ(m_events->progress, c.progress);
+    EXPECT_EQ(result->eFailure, c.failure) << "expected " << static_cast<int>(c.failure) << ", got "
+                                           << static_cast<int>(result->eFailure);
+    EXPECT_EQ(result->strKeyword, "shoes");
+}
+
+const OutcomeCase OUTCOME_CASES[] = {
+    // The domain as the fourth result of page 1.
+    {"FoundOnPageOne", [](CScriptedSource& s) { s.pages[1].read = Results(10, 4); }, 5, EOutcome::Found, 1, {1}, 0},
+    // Two pages without it, one progress step each.
+    {"FoundOnPageThree", [](CScriptedSource& s) { s.pages[3].read = Results(10, 7); }, 5, EOutcome::Found, 3,
+     {1, 2, 3}, 2},
+    // On the limit's own page: still searched.
+    {"FoundOnTheLastPage", [](CScriptedSource& s) { s.pages[5].read = Results(10, 1); }, 5, EOutcome::Found, 5,
+     {1, 2, 3, 4, 5}, 4},
+    // Beyond the limit: never loaded.
+    {"NotFoundWithinTheLimit", [](CScriptedSource& s) { s.pages[6].read = Results(10, 1); }, 5, EOutcome::NotFound,
+     0, {1, 2, 3, 4, 5}, 5},
+    // No limit chosen: page 1 all the same.
+    {"NoLimitStillLoadsPageOne", [](CScriptedSource&) {}, 0, EOutcome::NotFound, 0, {1}, 1},
+    // Results but no further pages: no result list, even with the domain on it.
+    {"NoResultListEvenWithTheDomain",
+     [](CScriptedSource& s) { s.pages[2].read = ResultPage({{"http://myshop.example/", "", "Shop"}}, false); }, 5,
+     EOutcome::NoEntry, 0, {1, 2}, 1},
+    {"Offline", [](CScriptedSource& s) { s.online = false; }, 5, EOutcome::Offline, 0, {}, 0},
+    // No browser object: the search breaks off without an answer.
+    {"NoBrowserObject", [](CScriptedSource& s) { s.valid = false; }, 5, EOutcome::Failed, 0, {}, 0},
+    // A failure that passes changes nothing but one more request.
+    {"ServerErrorOnce",
+     [](CScriptedSource& s) {
+         s.pages[2].loads = {Loaded(500), Loaded()};
+         s.pages[3].read = Results(10, 2);
+     },
+     5, EOutcome::Found, 3, {1, 2, 2, 3}, 2},
+    {"ServerErrorAlways", [](CScriptedSource& s) { s.pages[2].loads = {Loaded(503)}; }, 5, EOutcome::LoadFailed, 2,
+     {1, 2, 2}, 1, ELoadFailure::HttpStatus},
+    {"NetworkErrorAlways",
+     [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Failed, "Connection refused")}; }, 5,
+     EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::Network},
+    {"TimedOutAlways", [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Pending)}; }, 5,
+     EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::TimeOut},
+    {"WebProcessCrashedTwice", [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Crashed)}; },
+     5, EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::Crashed},
+    // Complete, but no server answered (a blocked port).
+    {"NoServerAnswered", [](CScriptedSource& s) { s.pages[1].loads = {Loaded(0)}; }, 5, EOutcome::LoadFailed, 1,
+     {1, 1}, 0, ELoadFailure::Network},
+    {"UnreadableAlways", [](CScriptedSource& s) { s.pages[1].readable = false; }, 5, EOutcome::LoadFailed, 1,
+     {1, 1}, 0, ELoadFailure::Unreadable},
+    // A 404 is a page like any other: read, no result list.
+    {"NotFoundStatusIsAPage", [](CScriptedSource& s) {
+         s.pages[1].loads = {Loaded(404)};
+         s.pages[1].read = ResultPage({}, false);
+     },
+     5, EOutcome::NoEntry, 0, {1}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SlotOutcomeTest, ::testing::ValuesIn(OUTCOME_CASES),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+TEST_F(SlotSearchTest, LoadFailureSaysWhatTheServerAndTheEngineSaid)
+{
+    m_source.pages[1].loads = {Loaded(500), Ended(CPageLoad::EState::Failed, "Connection reset")};
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eFailure, ELoadFailure::Network) << "the second try's failure counts";
+    EXPECT_EQ(result->strError, "Connection reset");
+}
+
+// ---------------------------------------------------------------------------
+// Which link is the hit, and how it is named.
+
+struct LinkCase
+{
+    const char* name;
+    CPageRead page;
+    std::string link;
+    int position;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotLinkTest : public SlotSearchTest, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(SlotLinkTest, FindsTheDomainAndNamesItsLinkAsAReaderKnowsIt)
+{
+    m_source.pages[1].read = GetParam().page;
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->eOutcome, EOutcome::Found);
+    EXPECT_EQ(result->strLink, GetParam().link);
+    EXPECT_EQ(result->nPosition, GetParam().position);
+    ASSERT_EQ(m_source.shownLinks.size(), 1u) << "the hit is shown, focused";
+}
+
+CPageRead WithFrameLink(CPageRead page, const std::string& link, bool answered)
+{
+    page.links.push_back(link);
+    if (!answered)
+        page.answer.reset();
+    return page;
+}
+
+const LinkCase LINK_CASES[] = {
+    // A redirect link with the domain only in its query: its destination.
+    {"RedirectByItsDestination",
+     Results(10, 2, {"http://" + SEARCH_HOST + "/url?q=http://myshop.example/red%20shoes&sa=U", "", "Red"}),
+     "http://myshop.example/red shoes", 2},
+    // An opaque token: the address the result shows.
+    {"OpaqueTokenByItsShownAddress",
+     Results(10, 5, {"http://" + SEARCH_HOST + "/goto?url=CAESabc", "https://www.myshop.example › shoes", "Shoes"}),
+     "https://www.myshop.example › shoes", 5},
+    // Upper case and a plain link.
+    {"PlainLinkAsItIs", Results(10, 3, {"http://MyShop.Example/Shoes", "", "Shoes"}), "http://MyShop.Example/Shoes", 3},
+    // Only a frame holds it: found, though not among the organic results.
+    {"FrameLinkWhenTheScriptAnswered", WithFrameLink(Results(10), "http://myshop.example/framed", true),
+     "http://myshop.example/framed", 0},
+    {"DocumentLinkWhenTheScriptFailed", WithFrameLink(Results(10, 6), "http://other.example/", false),
+     "http://myshop.example/shoes", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SlotLinkTest, ::testing::ValuesIn(LINK_CASES),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The overall place: the organic results of the pages before, as loaded.
+
+TEST_F(SlotSearchTest, OverallPlaceCountsPagesOfEightNineAndTen)
+{
+    m_source.pages[1].read = Results(9);
+    m_source.pages[2].read = Results(8);
+    m_source.pages[3].read = Results(10);
+    m_source.pages[4].read = Results(10, 2);
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->nPage, 4);
+    EXPECT_EQ(result->nPosition, 2);
+    EXPECT_EQ(result->nOverall, 9 + 8 + 10 + 2);
+}
+
+TEST_F(SlotSearchTest, OverallPlaceAfterAResumptionTakesTenForPagesNotLoaded)
+{
+    m_source.pages[1].read = Results(9);
+    m_source.pages[2].read = Results(8, 3);
+    auto first = MakeRun();
+    ASSERT_EQ(Search(*first)->nOverall, 9 + 3);
+
+    auto second = MakeRun();
+    const std::optional<CSlotResult> result = Search(*second);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1, 2, 2})) << "page 2 first";
+    EXPECT_EQ(result->nOverall, 10 + 3) << "page 1 was not loaded in this search";
+}
+
+// ---------------------------------------------------------------------------
+// Resumption at the page of the last hit.
+
+struct ResumeCase
+{
+    const char* name;
+    std::string keyword; // of the second run (the first searched "shoes")
+    std::string domain;  // of the second run
+    bool stillThere;     // the domain is still on page 3
+    std::vector<int> loads; // pages requested by the second run
+    int progress;           // its steps
+    EOutcome outcome;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotResumeTest : public SlotSearchTest, public ::testing::WithParamInterface<ResumeCase>
+{
+};
+
+TEST_P(SlotResumeTest, StartsAtTheLastHitOnlyForTheSameDomainAndAddress)
+{
+    const ResumeCase& c = GetParam();
+    m_source.pages[3].read = Results(10, 4);
+    auto first = MakeRun(5);
+    ASSERT_EQ(Search(*first)->nPage, 3);
+    ASSERT_EQ(m_job.nFoundPage, 3);
+
+    if (!c.stillThere)
+        m_source.pages[3].read = Results(10);
+    m_source.loaded.clear();
+    auto second = MakeRun(5, c.keyword, c.domain);
+    const std::optional<CSlotResult> result = Search(*second);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(m_source.loaded, c.loads);
+    EXPECT_EQ(m_events->progress, c.progress);
+    EXPECT_EQ(result->eOutcome, c.outcome);
+}
+
+const ResumeCase RESUME_CASES[] = {
+    // One page load.
+    {"SameDomainAndKeyword", "shoes", DOMAIN_NAME, true, {3}, 0, EOutcome::Found},
+    // The page of the last hit does not move the bar; the search from page 1
+    // loads it again in its turn.
+    {"GoneFromItsPage", "shoes", DOMAIN_NAME, false, {3, 1, 2, 3, 4, 5}, 5, EOutcome::NotFound},
+    // Blanks around the keyword make the same address.
+    {"SameKeywordOtherBlanks", "  shoes ", DOMAIN_NAME, true, {3}, 0, EOutcome::Found},
+    {"OtherKeyword", "boots", DOMAIN_NAME, true, {1, 2, 3}, 2, EOutcome::Found},
+    {"OtherDomain", "shoes", "other.example", true, {1, 2, 3, 4, 5}, 5, EOutcome::NotFound},
+    // Case counts for the resumption, not for the match.
+    {"DomainInOtherCase", "shoes", "MyShop.example", true, {1, 2, 3}, 2, EOutcome::Found},
+};
+
+INSTANTIATE_TEST_SUITE_P(Resumption, SlotResumeTest, ::testing::ValuesIn(RESUME_CASES),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+TEST_F(SlotSearchTest, ResumptionBeyondTheLimitLoadsThatPageFirst)
+{
+    m_source.pages[12].read = Results(10, 1);
+    auto first = MakeRun(15);
+    ASSERT_EQ(Search(*first)->nPage, 12);
+    m_source.loaded.clear();
+    auto second = MakeRun(5);
+    EXPECT_EQ(Search(*second)->nPage, 12);
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{12}));
+}
+
+// ---------------------------------------------------------------------------
+// Stop, quit and what a run says before the next page.
+
+TEST_F(SlotSearchTest, StopBetweenPagesEndsBeforeTheNextOne)
+{
+    auto run = MakeRun(10);
+    m_source.onLoad = [&](int page) {
+        if (page == 2)
+            run->RequestStop();
+    };
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, EOutcome::Stopped);
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1, 2})) << "page 2 is finished, page 3 never asked for";
+}
+
+TEST_F(SlotSearchTest, StopWhileAFailedPageRestsEndsWithoutTheSecondTry)
+{
+    m_source.pages[1].loads = {Loaded(500)};
+    auto run = MakeRun();
+    m_source.onLoad = [&](int) { run->RequestStop(); };
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, EOutcome::Stopped);
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1}));
+}
+
+TEST_F(SlotSearchTest, QuitDuringALoadEndsWithoutAnAnswer)
+{
+    auto run = MakeRun();
+    m_source.onLoad = [&](int page) {
+        if (page == 2)
+            m_quit = true;
+    };
+    EXPECT_FALSE(Search(*run).has_value());
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(m_source.shownLinks.empty());
+}
+
+TEST_F(SlotSearchTest, WindowTitleNamesKeywordAndPageInTheRunsLanguage)
+{
+    m_source.pages[2].read = Results(10, 1);
+    auto run = MakeRun(5, " red  shoes ");
+    Search(*run);
+    EXPECT_EQ(m_source.titles, (std::vector<std::string>{"Trevano - red  shoes - Seite 1", "Trevano - red  shoes - Seite 2"}));
+}
+
+TEST_F(SlotSearchTest, ARunWithoutAUserShowsNoHit)
+{
+    m_source.pages[1].read = Results(10, 1);
+    auto run = MakeRun(5, "shoes", DOMAIN_NAME, false);
+    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::Found);
+    EXPECT_TRUE(m_source.shownLinks.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Pages that need the user.
+
+struct UserCase
+{
+    const char* name;
+    // What the user (or the run) does while the page is shown.
+    std::function<EUserAnswer(CScriptedSource&, CSearchRun&, std::atomic<bool>& quit)> user;
+    std::optional<EOutcome> outcome; // nothing: no answer (quitting)
+    std::vector<int> loads;
+};
+
+void PrintTo(const UserCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotUserPageTest : public SlotSearchTest, public ::testing::WithParamInterface<UserCase>
+{
+};
+
+TEST_P(SlotUserPageTest, ConsentPageAsksTheUserThenGoesOnFromTheSamePage)
+{
+    m_source.pages[2].read = ConsentPage();
+    m_source.onAsk = [&](CSearchRun& run) { return GetParam().user(m_source, run, m_quit); };
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_EQ(result.has_value(), GetParam().outcome.has_value());
+    if (result)
+    {
+        EXPECT_EQ(result->eOutcome, *GetParam().outcome);
+    }
+    EXPECT_EQ(m_source.asked, 1);
+    EXPECT_EQ(m_source.loaded, GetParam().loads);
+    EXPECT_EQ(m_source.titles.size() > 2 ? m_source.titles[2] : "", "Trevano - shoes - bitte bestätigen");
+}
+
+const UserCase USER_CASES[] = {
+    // Settled: the same page again, which now holds the domain.
+    {"Settled",
+     [](CScriptedSource& s, CSearchRun&, std::atomic<bool>&) {
+         s.pages[2].read = Results(10, 3);
+         return EUserAnswer::Settled;
+     },
+     EOutcome::Found, {1, 2, 2}},
+    {"GaveUp", [](CScriptedSource&, CSearchRun&, std::atomic<bool>&) { return EUserAnswer::GaveUp; },
+     EOutcome::UserAbsent, {1, 2}},
+    {"Stopped",
+     [](CScriptedSource&, CSearchRun& run, std::atomic<bool>&) {
+         run.RequestStop();
+         return EUserAnswer::Stopped;
+     },
+     EOutcome::Stopped, {1, 2}},
+    {"Quit",
+     [](CScriptedSource&, CSearchRun&, std::atomic<bool>& quit) {
+         quit = true;
+         return EUserAnswer::Quit;
+     },
+     std::nullopt, {1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, SlotUserPageTest, ::testing::ValuesIn(USER_CASES),
+                         [](const ::testing::TestParamInfo<UserCase>& info) { return info.param.name; });
+
+TEST_F(SlotSearchTest, WithoutAUserAPageThatNeedsOneIsNotShown)
+{
+    m_source.pages[1].read = ConsentPage();
+    auto run = MakeRun(5, "shoes", DOMAIN_NAME, false);
+    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(m_source.asked, 0);
+}
+
+TEST_F(SlotSearchTest, OnceTheUserWasAwayNoOtherSlotOfTheRunAsks)
+{
+    m_source.pages[1].read = ConsentPage();
+    auto run = MakeRun();
+    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::UserAbsent);
+
+    SearchJob second;
+    second.nSlot = 0;
+    EXPECT_EQ(SearchSlot(second, m_source, *run, m_quit)->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(m_source.asked, 1) << "the second slot did not ask";
+
+    auto next = MakeRun();
+    Search(*next);
+    EXPECT_EQ(m_source.asked, 2) << "the next run asks again";
+}
+
+TEST_F(SlotSearchTest, APageThatNeedsTheUserAgainAndAgainIsAskedForAtMostFourTimes)
+{
+    m_source.pages[1].read = ConsentPage();
+    m_source.onAsk = [](CSearchRun&) { return EUserAnswer::Settled; };
+    auto run = MakeRun();
+    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::NoEntry);
+    EXPECT_EQ(m_source.asked, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Every loaded page as a value.
+
+TEST_F(SlotSearchTest, EveryLoadedPageIsKeptWithItsResultsAndFeatures)
+{
+    m_source.pages[1].read = ResultPage(
+        {{"https://www.first.example/a", "", "First & best"},
+         {"http://" + SEARCH_HOST + "/url?q=https://second.example/b%20c&sa=U", "", "Second"},
+         {"http://" + SEARCH_HOST + "/goto?url=CAESabc", "https://www.third.example › x", "Third"},
+         {"http://" + SEARCH_HOST + "/goto?url=CAESdef", "570+ comments · 5 years ago", "Forum"}},
+        true, {{"adsTop", true}, {"peopleAlsoAsk", true}, {"featuredSnippet", true}});
+    m_source.pages[2].read = Results(10, 2);
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->pages.size(), 2u);
+
+    const CResultPage& first = result->pages[0];
+    EXPECT_EQ(first.nPage, 1);
+    EXPECT_EQ(first.strAddress, m_source.addresses[0]);
+    ASSERT_EQ(first.results.size(), 4u);
+    struct Expected
+    {
+        int place;
+        std::string link, host, title;
+    };
+    const Expected expected[] = {
+        {1, "https://www.first.example/a", "www.first.example", "First & best"},
+        {2, "https://second.example/b c", "second.example", "Second"},
+        {3, "https://www.third.example › x", "www.third.example", "Third"},
+        // Neither destination nor a shown host: no host.
+        {4, "570+ comments · 5 years ago", "", "Forum"},
+    };
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const COrganicResult& got = first.results[i];
+        EXPECT_EQ(got.nPlace, expected[i].place) << i;
+        EXPECT_EQ(got.nOverall, expected[i].place) << i;
+        EXPECT_EQ(got.strLink, expected[i].link) << i;
+        EXPECT_EQ(got.strHost, expected[i].host) << i;
+        EXPECT_EQ(got.strTitle, expected[i].title) << i;
+    }
+    CSerpFeatures features;
+    features.adsTop = features.peopleAlsoAsk = features.featuredSnippet = true;
+    EXPECT_EQ(first.features, features);
+
+    const CResultPage& second = result->pages[1];
+    EXPECT_EQ(second.nPage, 2);
+    ASSERT_EQ(second.results.size(), 10u);
+    EXPECT_EQ(second.results[0].nOverall, 5) << "after the four results of page 1";
+    EXPECT_EQ(second.results[1].strHost, "myshop.example");
+    EXPECT_EQ(second.features, CSerpFeatures());
+}
+
+TEST_F(SlotSearchTest, PagesThatFailedOrHeldNoResultListAreNotKept)
+{
+    m_source.pages[1].loads = {Loaded(500), Loaded()};
+    m_source.pages[2].read = ResultPage({{"https://a.example/", "", "A"}}, false);
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, EOutcome::NoEntry);
+    ASSERT_EQ(result->pages.size(), 1u);
+    EXPECT_EQ(result->pages[0].nPage, 1);
+}
+
+} // namespace
