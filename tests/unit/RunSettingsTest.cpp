@@ -1,0 +1,134 @@
+// The stored inputs and the run made of them, as the dialog and the command
+// line share them: the page-limit list's mapping, the profile's keys, and
+// the run's input.
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include "Profile.h"
+#include "RunSettings.h"
+#include "TempDirTest.h"
+
+namespace
+{
+// The profile runs on wx's base library, which the program initialises at
+// start.
+class WxBaseEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_init = std::make_unique<wxInitializer>(); }
+    void TearDown() override { m_init.reset(); }
+
+private:
+    std::unique_ptr<wxInitializer> m_init;
+};
+
+::testing::Environment* const g_wxBase = ::testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
+
+struct PageItemCase
+{
+    int item;
+    int limit; // 0: no limit
+};
+
+std::ostream& operator<<(std::ostream& os, const PageItemCase& c)
+{
+    return os << "item " << c.item;
+}
+
+class PageLimitTest : public ::testing::TestWithParam<PageItemCase>
+{
+};
+
+TEST_P(PageLimitTest, ItemsOfTheListAreFiveToTwentyFivePages)
+{
+    EXPECT_EQ(PageLimitOfItem(GetParam().item), GetParam().limit);
+    if (GetParam().limit > 0)
+    {
+        EXPECT_EQ(ItemOfPageLimit(GetParam().limit), GetParam().item);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, PageLimitTest,
+                         ::testing::Values(PageItemCase{0, 5}, PageItemCase{1, 10}, PageItemCase{4, 25},
+                                           PageItemCase{-1, 0}, // no selection
+                                           PageItemCase{5, 0},  // past the list
+                                           PageItemCase{-7, 0}));
+
+TEST(PageLimitTest, LimitsTheListDoesNotHoldHaveNoItem)
+{
+    for (int limit : {0, 3, 7, 30})
+        EXPECT_EQ(ItemOfPageLimit(limit), -1) << limit;
+}
+
+// A profile in a fresh XDG_CONFIG_HOME of its own.
+class RunSettingsTest : public CTempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        CTempDirTest::SetUp();
+        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        CTempDirTest::TearDown();
+    }
+};
+
+TEST_F(RunSettingsTest, AFreshProfileGivesTenPagesGermanAndNothingTyped)
+{
+    const CRunSettings settings = CRunSettings::Load();
+    EXPECT_EQ(settings.nPageItem, 1);
+    EXPECT_FALSE(settings.bEnglish);
+    EXPECT_EQ(settings.strDomain, "");
+    for (const std::string& keyword : settings.keywords)
+        EXPECT_EQ(keyword, "");
+}
+
+TEST_F(RunSettingsTest, StoredUnderTheProfilesKeysAndReadBack)
+{
+    CRunSettings settings;
+    settings.strDomain = " http://bäcker.example ";
+    settings.nPageItem = 3;
+    settings.bEnglish = true;
+    settings.keywords[0] = "brot";
+    settings.keywords[9] = " red  shoes ";
+    settings.Store();
+
+    EXPECT_EQ(GetProfileString("MAIN", "URL", ""), " http://bäcker.example ");
+    EXPECT_EQ(GetProfileInt("MAIN", "NUMPAGES", -9), 3);
+    EXPECT_EQ(GetProfileInt("MAIN", "LANG_US", -9), 1);
+    EXPECT_EQ(GetProfileString("MAIN", "KEY0", "-"), "brot");
+    EXPECT_EQ(GetProfileString("MAIN", "KEY9", "-"), " red  shoes ");
+
+    const CRunSettings read = CRunSettings::Load();
+    EXPECT_EQ(read.strDomain, settings.strDomain);
+    EXPECT_EQ(read.nPageItem, 3);
+    EXPECT_TRUE(read.bEnglish);
+    EXPECT_EQ(read.keywords, settings.keywords);
+}
+
+TEST_F(RunSettingsTest, TheRunSearchesTheCleanedDomainWithTheItemsLimit)
+{
+    CRunSettings settings;
+    settings.strDomain = "  http://myshop.example  ";
+    settings.nPageItem = 2;
+    settings.keywords[1] = "boots";
+    const CRunInput german = settings.RunInput();
+    EXPECT_EQ(german.strDomain, "myshop.example");
+    EXPECT_EQ(german.nPageLimit, 15);
+    EXPECT_TRUE(german.bGerman);
+    EXPECT_EQ(german.keywords[1], "boots");
+
+    settings.bEnglish = true;
+    settings.nPageItem = -1;
+    const CRunInput english = settings.RunInput();
+    EXPECT_FALSE(english.bGerman);
+    EXPECT_EQ(english.nPageLimit, 0) << "no item chosen: no limit";
+}
+} // namespace
