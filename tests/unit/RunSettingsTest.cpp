@@ -6,27 +6,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include "Profile.h"
 #include "RunSettings.h"
-#include "TempDirTest.h"
+#include "ProfileDirTest.h"
 
 namespace
 {
-// The profile runs on wx's base library, which the program initialises at
-// start.
-class WxBaseEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_init = std::make_unique<wxInitializer>(); }
-    void TearDown() override { m_init.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> m_init;
-};
-
-::testing::Environment* const g_wxBase = ::testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
 
 struct PageItemCase
 {
@@ -64,20 +50,8 @@ TEST(PageLimitTest, LimitsTheListDoesNotHoldHaveNoItem)
         EXPECT_EQ(ItemOfPageLimit(limit), -1) << limit;
 }
 
-// A profile in a fresh XDG_CONFIG_HOME of its own.
-class RunSettingsTest : public CTempDirTest
+class RunSettingsTest : public CProfileDirTest
 {
-protected:
-    void SetUp() override
-    {
-        CTempDirTest::SetUp();
-        ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("XDG_CONFIG_HOME");
-        CTempDirTest::TearDown();
-    }
 };
 
 TEST_F(RunSettingsTest, AFreshProfileGivesTenPagesGermanAndNothingTyped)
