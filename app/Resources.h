@@ -23,6 +23,10 @@ enum : int
     IDC_DOMAIN = 5000,
 };
 
+// The dialog's banner timer, and the tooltip tool over the banner.
+constexpr int BANNER_TIMER_ID = 2;
+constexpr unsigned BANNER_TOOL_ID = 100;
+
 // The About entry of the dialog's menu; ids 16..31 all mean it.
 constexpr int IDM_ABOUTBOX = 0x0010;
 constexpr int IDS_ABOUTBOX = 101;

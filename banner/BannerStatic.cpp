@@ -51,6 +51,15 @@ void CBannerStatic::SetImage(CDibImage* image)
     m_pImage = image;
 }
 
+void CBannerStatic::ShowEntry(std::unique_ptr<CDibImage> image, const std::string& link, const std::string& tooltip)
+{
+    SetImage(image.release());
+    // Repaints with the new picture, or with none when it did not decode.
+    Refresh(true);
+    m_strLink = link;
+    SetAccessibleName(tooltip);
+}
+
 void CBannerStatic::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);

@@ -30,6 +30,9 @@ public:
     // Takes ownership of `image` (may be null), deleting the one shown.
     // The caller invalidates the control.
     void SetImage(CDibImage* image);
+    // Shows a banner entry: its picture (none when null), its link for the
+    // click and its tooltip as the name assistive tools read; repaints.
+    void ShowEntry(std::unique_ptr<CDibImage> image, const std::string& link, const std::string& tooltip);
 
     // What assistive tools read as the banner's name: the tooltip of the
     // picture shown now (UTF-8).

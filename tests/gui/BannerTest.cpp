@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
-#include "Banner.h"
 #include "BannerStatic.h"
 #include "DialogFixture.h"
 #include "JpegFixtures.h"
 #include "PaintDib.h"
+#include "Resources.h"
 #include "Shell.h"
 #include "ToolTipCtrl.h"
 #include "trevano_config.h"
@@ -26,13 +26,6 @@ using Rgb = std::vector<JSAMPLE>;
 class BannerTest : public DialogTest
 {
 protected:
-    void TearDown() override
-    {
-        DialogTest::TearDown();
-        g_arrBanners.clear();
-        g_ptLastMouse = wxPoint(0, 0);
-    }
-
     void WritePicture(const std::string& name, const Rgb& colour, int width = 79, int height = 550)
     {
         ASSERT_TRUE(WriteJpeg(m_dir + "/" + name, width, height, JpegKind::Colour,
@@ -127,7 +120,7 @@ TEST_P(BannerListLoadTest, ArmsTheFirstRotationOnlyWithEntries)
     if (GetParam().list)
         WriteList(GetParam().list);
     Open();
-    EXPECT_EQ(g_arrBanners.size(), GetParam().entries);
+    EXPECT_EQ(m_dlg->m_bannerRotation.Entries().size(), GetParam().entries);
     EXPECT_EQ(TimerSet(), GetParam().entries > 0);
     if (GetParam().entries > 0)
     {
@@ -266,7 +259,7 @@ TEST_P(BannerEdgeTest, HandCursorAndClickOnlyInsideTheBanner)
 {
     CShellOpenRecorder recorder;
     Open();
-    g_ptLastMouse = Point();
+    m_dlg->m_ptLastMouse = Point();
     wxSetCursorEvent cursor(0, 0);
     EXPECT_EQ(m_dlg->OnSetCursor(cursor), GetParam().inside);
     EXPECT_EQ(cursor.HasCursor(), GetParam().inside);
@@ -307,7 +300,7 @@ TEST_F(BannerTest, RealPointerOverTheBannerShowsTheHand)
     auto moveTwice = [&](const wxPoint& client) {
         sim.MouseMove(m_dlg->ClientToScreen(client));
         sim.MouseMove(m_dlg->ClientToScreen(client + wxPoint(1, 1)));
-        return WaitFor([&] { return g_ptLastMouse == client + wxPoint(1, 1); }, std::chrono::seconds(5));
+        return WaitFor([&] { return m_dlg->m_ptLastMouse == client + wxPoint(1, 1); }, std::chrono::seconds(5));
     };
     ASSERT_TRUE(moveTwice(m_dlg->m_rcBanner.GetPosition() + wxPoint(40, 200)));
     EXPECT_EQ(ShownCursor(&Banner()), GDK_HAND2);
