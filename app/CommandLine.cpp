@@ -9,6 +9,7 @@
 
 #include "GuiCall.h"
 #include "GuiWait.h"
+#include "HistoryCsv.h"
 #include "HistoryStore.h"
 #include "RunHistory.h"
 #include "RunSettings.h"

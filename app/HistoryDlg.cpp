@@ -12,8 +12,8 @@
 #include <wx/stattext.h>
 
 #include "AccessibleLink.h"
+#include "HistoryCsv.h"
 #include "MessageBox.h"
-#include "RunHistory.h"
 
 namespace
 {

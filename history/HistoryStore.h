@@ -25,7 +25,7 @@ struct CHistoryRow
     std::string strKeyword;
     bool bGerman = true;
     int nPageLimit = 0;
-    std::string strOutcome; // "found", "not_found", "no_entry", ... (HistoryOutcomeName)
+    std::string strOutcome; // "found", "not_found", "no_entry", ...
     int nPage = 0;          // 0 when not found
     int nPosition = 0;      // organic position on the page; 0 when unknown
     int nOverall = 0;       // organic position overall; 0 when unknown

@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "RunHistory.h"
+#include "HistoryCsv.h"
+#include "HistoryStore.h"
 #include "TempDirTest.h"
 
 namespace
@@ -242,14 +243,6 @@ TEST(HistoryTimeTest, UtcTextBothWays)
     EXPECT_EQ(HistoryTimeText(*when + std::chrono::seconds(2)), "2026-03-01T00:00:00Z");
     for (const char* bad : {"", "2026-02-28", "2026-02-28T23:59:58", "2026-02-28T23:59:58Zx", "yesterday"})
         EXPECT_FALSE(ParseHistoryTime(bad).has_value()) << bad;
-}
-
-TEST(HistoryOutcomeTest, EveryOutcomeHasAStoredNameAndBack)
-{
-    for (EOutcome outcome : {EOutcome::Found, EOutcome::NotFound, EOutcome::NoEntry, EOutcome::UserAbsent,
-                             EOutcome::Stopped, EOutcome::Offline, EOutcome::LoadFailed, EOutcome::Failed})
-        EXPECT_EQ(HistoryOutcome(HistoryOutcomeName(outcome)), outcome);
-    EXPECT_FALSE(HistoryOutcome("maybe").has_value());
 }
 
 struct CsvCase

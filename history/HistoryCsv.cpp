@@ -1,56 +1,6 @@
-#include "RunHistory.h"
+#include "HistoryCsv.h"
 
-#include <array>
-#include <utility>
-
-namespace
-{
-const std::array<std::pair<EOutcome, const char*>, 8> OUTCOME_NAMES = {{
-    {EOutcome::Found, "found"},
-    {EOutcome::NotFound, "not_found"},
-    {EOutcome::NoEntry, "no_entry"},
-    {EOutcome::UserAbsent, "user_absent"},
-    {EOutcome::Stopped, "stopped"},
-    {EOutcome::Offline, "offline"},
-    {EOutcome::LoadFailed, "load_failed"},
-    {EOutcome::Failed, "failed"},
-}};
-} // namespace
-
-std::string HistoryOutcomeName(EOutcome outcome)
-{
-    for (const auto& [value, name] : OUTCOME_NAMES)
-        if (value == outcome)
-            return name;
-    return "failed";
-}
-
-std::optional<EOutcome> HistoryOutcome(const std::string& name)
-{
-    for (const auto& [value, known] : OUTCOME_NAMES)
-        if (name == known)
-            return value;
-    return std::nullopt;
-}
-
-CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
-{
-    CHistoryRow row;
-    row.when = result.when;
-    row.strDomain = input.strDomain;
-    row.strKeyword = result.strKeyword;
-    row.bGerman = input.bGerman;
-    row.nPageLimit = input.nPageLimit;
-    row.strOutcome = HistoryOutcomeName(result.eOutcome);
-    if (result.eOutcome == EOutcome::Found)
-    {
-        row.nPage = result.nPage;
-        row.nPosition = result.nPosition;
-        row.nOverall = result.nOverall;
-        row.strLink = result.strLink;
-    }
-    return row;
-}
+#include <initializer_list>
 
 std::string CsvField(const std::string& text, char separator)
 {

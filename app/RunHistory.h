@@ -1,0 +1,16 @@
+// A slot's answer as the row the history keeps, and the stored name of an
+// outcome.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "HistoryStore.h"
+#include "SearchRun.h"
+
+// The stored name of an outcome ("found", "not_found", ...), and back.
+std::string HistoryOutcomeName(EOutcome outcome);
+std::optional<EOutcome> HistoryOutcome(const std::string& name);
+
+// The row that keeps a slot's answer of a run.
+CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input);
