@@ -6,9 +6,11 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <thread>
+#include <type_traits>
 
 #include <sqlite3.h>
-#include <thread>
 
 namespace
 {
@@ -29,8 +31,6 @@ const char* const CREATE_V1 = "CREATE TABLE results ("
 const char* const MIGRATE_V1_V2 = "ALTER TABLE results ADD COLUMN language TEXT NOT NULL DEFAULT 'de';"
                                   "ALTER TABLE results ADD COLUMN page_limit INTEGER NOT NULL DEFAULT 0;"
                                   "ALTER TABLE results ADD COLUMN overall INTEGER NOT NULL DEFAULT 0;";
-
-const char* const COLUMNS = "time, domain, keyword, language, page_limit, outcome, page, position, overall, link";
 
 // A prepared statement, finalised when it goes.
 class CStatement
@@ -80,19 +80,91 @@ bool IsDamaged(int code)
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+// Ends the transaction begun before: commits when all went well, else, or
+// when the commit fails, rolls back. True when committed.
+bool EndTransaction(sqlite3* db, bool ok, std::string& error)
+{
+    if (ok)
+        ok = Exec(db, "COMMIT", error);
+    if (!ok)
+    {
+        std::string ignored;
+        Exec(db, "ROLLBACK", ignored);
+    }
+    return ok;
+}
+
+// A stored column of a row: its name, how a row's value is bound for
+// writing, and how it is read back.
+struct CColumn
+{
+    const char* name;
+    void (*write)(CStatement& stmt, int index, const CHistoryRow& row);
+    void (*read)(const CStatement& stmt, int column, CHistoryRow& row);
+};
+
+// A column that holds a member of the row as it is.
+template <auto Member>
+CColumn Plain(const char* name)
+{
+    return {name, [](CStatement& stmt, int index, const CHistoryRow& row) { stmt.Bind(index, row.*Member); },
+            [](const CStatement& stmt, int column, CHistoryRow& row) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(row.*Member)>, int>)
+                    row.*Member = stmt.Int(column);
+                else
+                    row.*Member = stmt.Text(column);
+            }};
+}
+
+// Every stored column of a row, in the order written and read.
+const CColumn ROW_COLUMNS[] = {
+    {"time", [](CStatement& stmt, int index, const CHistoryRow& row) { stmt.Bind(index, HistoryTimeText(row.when)); },
+     [](const CStatement& stmt, int column, CHistoryRow& row) {
+         row.when = ParseHistoryTime(stmt.Text(column)).value_or(std::chrono::system_clock::time_point{});
+     }},
+    Plain<&CHistoryRow::strDomain>("domain"),
+    Plain<&CHistoryRow::strKeyword>("keyword"),
+    {"language",
+     [](CStatement& stmt, int index, const CHistoryRow& row) { stmt.Bind(index, std::string(row.bGerman ? "de" : "en")); },
+     [](const CStatement& stmt, int column, CHistoryRow& row) { row.bGerman = stmt.Text(column) != "en"; }},
+    Plain<&CHistoryRow::nPageLimit>("page_limit"),
+    Plain<&CHistoryRow::strOutcome>("outcome"),
+    Plain<&CHistoryRow::nPage>("page"),
+    Plain<&CHistoryRow::nPosition>("position"),
+    Plain<&CHistoryRow::nOverall>("overall"),
+    Plain<&CHistoryRow::strLink>("link"),
+};
+constexpr int ROW_COLUMN_COUNT = static_cast<int>(std::size(ROW_COLUMNS));
+
+// "time, domain, ..."
+std::string ColumnNames()
+{
+    std::string names;
+    for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
+        names += std::string(n > 0 ? ", " : "") + ROW_COLUMNS[n].name;
+    return names;
+}
+
+// "INSERT INTO results (time, ...) VALUES (?1, ...)"
+std::string InsertRowSql()
+{
+    std::string values;
+    for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
+        values += (n > 0 ? ", ?" : "?") + std::to_string(n + 1);
+    return "INSERT INTO results (" + ColumnNames() + ") VALUES (" + values + ")";
+}
+
+// "SELECT time, ... FROM results" and what follows.
+std::string SelectRowsSql(const std::string& rest)
+{
+    return "SELECT " + ColumnNames() + " FROM results" + rest;
+}
+
 CHistoryRow ReadRow(const CStatement& stmt)
 {
     CHistoryRow row;
-    row.when = ParseHistoryTime(stmt.Text(0)).value_or(std::chrono::system_clock::time_point{});
-    row.strDomain = stmt.Text(1);
-    row.strKeyword = stmt.Text(2);
-    row.bGerman = stmt.Text(3) != "en";
-    row.nPageLimit = stmt.Int(4);
-    row.strOutcome = stmt.Text(5);
-    row.nPage = stmt.Int(6);
-    row.nPosition = stmt.Int(7);
-    row.nOverall = stmt.Int(8);
-    row.strLink = stmt.Text(9);
+    for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
+        ROW_COLUMNS[n].read(stmt, n, row);
     return row;
 }
 } // namespace
@@ -214,14 +286,7 @@ bool CHistoryStore::Prepare(std::string& error)
         ok = Exec(m_pDb, MIGRATE_V1_V2, error);
     if (ok && version < SCHEMA_VERSION)
         ok = Exec(m_pDb, ("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str(), error);
-    if (ok)
-        ok = Exec(m_pDb, "COMMIT", error);
-    if (!ok)
-    {
-        std::string ignored;
-        Exec(m_pDb, "ROLLBACK", ignored);
-    }
-    return ok;
+    return EndTransaction(m_pDb, ok, error);
 }
 
 bool CHistoryStore::Open(std::string& error, std::string* movedAside)
@@ -274,47 +339,29 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
         return false;
     bool ok = true;
     {
-        CStatement insert(m_pDb, (std::string("INSERT INTO results (") + COLUMNS +
-                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
-                                     .c_str());
+        CStatement insert(m_pDb, InsertRowSql().c_str());
         ok = static_cast<bool>(insert);
         for (const CHistoryRow& row : rows)
         {
             if (!ok)
                 break;
             sqlite3_reset(insert.get());
-            insert.Bind(1, HistoryTimeText(row.when));
-            insert.Bind(2, row.strDomain);
-            insert.Bind(3, row.strKeyword);
-            insert.Bind(4, std::string(row.bGerman ? "de" : "en"));
-            insert.Bind(5, row.nPageLimit);
-            insert.Bind(6, row.strOutcome);
-            insert.Bind(7, row.nPage);
-            insert.Bind(8, row.nPosition);
-            insert.Bind(9, row.nOverall);
-            insert.Bind(10, row.strLink);
+            for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
+                ROW_COLUMNS[n].write(insert, n + 1, row);
             ok = sqlite3_step(insert.get()) == SQLITE_DONE;
         }
         if (!ok)
             error = Message(m_pDb, "write");
     }
-    if (ok)
-        ok = Exec(m_pDb, "COMMIT", error);
-    if (!ok)
-    {
-        std::string ignored;
-        Exec(m_pDb, "ROLLBACK", ignored);
-    }
-    return ok;
+    return EndTransaction(m_pDb, ok, error);
 }
 
 std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const std::string& keyword) const
 {
     if (m_pDb == nullptr)
         return std::nullopt;
-    CStatement stmt(m_pDb, (std::string("SELECT ") + COLUMNS +
-                            " FROM results WHERE domain = ?1 AND keyword = ?2 ORDER BY time DESC, id DESC LIMIT 1")
-                               .c_str());
+    CStatement stmt(m_pDb,
+                    SelectRowsSql(" WHERE domain = ?1 AND keyword = ?2 ORDER BY time DESC, id DESC LIMIT 1").c_str());
     if (!stmt)
         return std::nullopt;
     stmt.Bind(1, domain);
@@ -340,11 +387,9 @@ std::vector<CHistoryRow> CHistoryStore::Rows(const std::optional<std::string>& d
     std::vector<CHistoryRow> rows;
     if (m_pDb == nullptr)
         return rows;
-    std::string sql = std::string("SELECT ") + COLUMNS + " FROM results";
-    if (domain)
-        sql += " WHERE domain = ?1";
-    sql += " ORDER BY domain, keyword, time, id";
-    CStatement stmt(m_pDb, sql.c_str());
+    CStatement stmt(m_pDb,
+                    SelectRowsSql(std::string(domain ? " WHERE domain = ?1" : "") + " ORDER BY domain, keyword, time, id")
+                        .c_str());
     if (!stmt)
         return rows;
     if (domain)
