@@ -1,9 +1,9 @@
 #include "BrowserProfile.h"
 
-#include <cstdlib>
-
 #include <glib.h>
 #include <webkit2/webkit2.h>
+
+#include "XdgDirs.h"
 
 namespace
 {
@@ -15,15 +15,7 @@ std::string BrowserProfileDir()
 {
     // Read each time (not GLib's cached value), so that a changed
     // environment takes effect.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data != nullptr && data[0] == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        base = std::string(home) + "/.local/share";
-    else
-        base = g_get_user_data_dir();
-    return base + "/trevano";
+    return XdgDataHome() + "/trevano";
 }
 
 std::string BrowserCookieFile()

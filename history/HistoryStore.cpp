@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +10,8 @@
 #include <type_traits>
 
 #include <sqlite3.h>
+
+#include "XdgDirs.h"
 
 namespace
 {
@@ -197,15 +198,7 @@ std::optional<std::chrono::system_clock::time_point> ParseHistoryTime(const std:
 
 std::string CHistoryStore::DefaultPath()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data != nullptr && *data == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        base = std::string(home) + "/.local/share";
-    else
-        base = ".";
-    return base + "/trevano/history.sqlite";
+    return XdgDataHome() + "/trevano/history.sqlite";
 }
 
 CHistoryStore::CHistoryStore(std::string path)
