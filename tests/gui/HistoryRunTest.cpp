@@ -34,10 +34,6 @@ protected:
         EXPECT_TRUE(store.Open(error)) << error;
         return store.Rows();
     }
-    std::string Tooltip(int slot) const
-    {
-        return m_dlg->FindWindow(IDC_RESULT_FIRST + slot)->GetToolTipText().utf8_string();
-    }
 };
 
 TEST_F(HistoryRunTest, ARunOfTenKeywordsStoresTenRowsAndTheNextRunSaysWhatChanged)

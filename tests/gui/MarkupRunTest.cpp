@@ -67,11 +67,6 @@ protected:
         }
         return url;
     }
-
-    std::string Tooltip(int slot) const
-    {
-        return m_dlg->FindWindow(IDC_RESULT_FIRST + slot)->GetToolTipText().utf8_string();
-    }
 };
 
 TEST_P(MarkupRunTest, FindsTheHitOnItsPageAtItsOrganicPosition)

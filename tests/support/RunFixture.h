@@ -90,6 +90,11 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s)) << "the run did not end";
     }
     std::string Result(int slot) const { return Text(IDC_RESULT_FIRST + slot); }
+    // The tooltip of a slot's result.
+    std::string Tooltip(int slot) const
+    {
+        return m_dlg->FindWindow(IDC_RESULT_FIRST + slot)->GetToolTipText().utf8_string();
+    }
     // Page offsets requested for a query word, in order.
     std::vector<int> Offsets(const std::string& q) const
     {
