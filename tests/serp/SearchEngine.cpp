@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -22,6 +24,8 @@
 #include <unistd.h>
 
 #include <httplib.h>
+
+#include "UrlText.h"
 
 namespace
 {
@@ -48,6 +52,8 @@ const char* const CONTINUE_FALLBACK = "/search?q=";
 const char* const WHOLE_WINDOW_BUTTON = "position:fixed;left:0;top:0;width:100%;height:100%;margin:0;border:0;"
                                         "font-size:32px;cursor:pointer;background:#1a73e8;color:#fff";
 
+// Text and attribute values: only what HTML needs, so that a cite shows a host
+// such as "bäcker.example" and an apostrophe as they are.
 std::string HtmlEscape(const std::string& text)
 {
     std::string escaped;
@@ -60,19 +66,10 @@ std::string HtmlEscape(const std::string& text)
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
         default: escaped += c; break;
         }
     }
     return escaped;
-}
-
-std::string AsciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 bool IsBlank(char c)
@@ -98,7 +95,7 @@ std::string QueryKey(const std::string& query)
         blank = false;
         key += c;
     }
-    return AsciiLower(key);
+    return ToLower(key);
 }
 
 // Query words for a link: blanks become '+', every byte outside
@@ -174,7 +171,7 @@ std::string DomainOf(const std::string& url)
     std::string::size_type begin = url.find("://");
     begin = begin == std::string::npos ? 0 : begin + 3;
     const std::string::size_type end = url.find_first_of(":/?#", begin);
-    std::string host = AsciiLower(url.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    std::string host = ToLower(url.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
     if (host.compare(0, 4, "www.") == 0)
         host.erase(0, 4);
     return host;
@@ -189,26 +186,6 @@ std::string Document(const std::string& title, const std::string& body)
 std::string Link(const std::string& href, const std::string& text)
 {
     return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
-}
-
-// For text and attribute values of the newer result markup: only what
-// HTML needs, so that a cite shows a host such as "bäcker.example" as it is.
-std::string HtmlEscapeText(const std::string& text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c; break;
-        }
-    }
-    return escaped;
 }
 
 // "http://www.MyShop.example:8080/a/b?c" -> "http://www.MyShop.example:8080",
@@ -290,7 +267,7 @@ std::string LocationEncode(const std::string& url)
 
 bool IsHttpUrl(const std::string& url)
 {
-    const std::string lower = AsciiLower(url.substr(0, 8));
+    const std::string lower = ToLower(url.substr(0, 8));
     return lower.compare(0, 7, "http://") == 0 || lower.compare(0, 8, "https://") == 0;
 }
 
@@ -474,7 +451,7 @@ struct CSearchEngine::Impl
         {
             bool clean = true;
             for (const std::string& domain : domains)
-                clean = clean && AsciiLower(url).find(domain) == std::string::npos;
+                clean = clean && ToLower(url).find(domain) == std::string::npos;
             if (clean)
                 return url;
         }
@@ -483,7 +460,7 @@ struct CSearchEngine::Impl
 
     bool IsClean(const std::string& url) const
     {
-        const std::string lower = AsciiLower(url);
+        const std::string lower = ToLower(url);
         return std::none_of(domains.begin(), domains.end(),
                             [&lower](const std::string& domain) { return lower.find(domain) != std::string::npos; });
     }
@@ -664,16 +641,32 @@ struct CSearchEngine::Impl
         if (table.extras)
             body += Questions(query);
         const std::vector<Organic> results = OrganicResults(key, page);
-        const int videosAfter = std::min(3, static_cast<int>(results.size()));
-        for (int position = 1; position <= static_cast<int>(results.size()); ++position)
+        const int count = static_cast<int>(results.size());
+        // Result 3 stands indented in the block of result 2, as Google groups
+        // a second result of a site with its first.
+        const bool grouped = table.extras && count >= 3;
+        std::string block;
+        int blockStart = 1;
+        for (int position = 1; position <= count; ++position)
         {
             const Organic& result = results[static_cast<std::size_t>(position - 1)];
-            std::string sitelinks;
+            Dressing dressing;
+            dressing.titleHtml = HtmlEscape(result.title);
+            dressing.indented = grouped && position == 3;
             if (table.extras && position == 1)
-                sitelinks = Sitelinks(result.hit ? SchemeHost(result.url) : "", page);
-            body += plain ? PlainResult(result, sitelinks) : MarkedUpResult(result, query, page, position, sitelinks);
-            if (table.extras && position == videosAfter)
-                body += Videos();
+            {
+                dressing.titleHtml += " &amp; <b>more</b>\n  &quot;today&quot;";
+                dressing.lead = FeaturedSnippet(query);
+                dressing.sitelinks = Sitelinks(result.hit ? SchemeHost(result.url) : "", page);
+            }
+            block += plain ? PlainResult(result, dressing) : MarkedUpResult(result, query, page, position, dressing);
+            if (grouped && position == 2)
+                continue;
+            body += plain ? block : "<div class=\"MjjYud\">" + block + "</div>\n";
+            block.clear();
+            if (table.extras)
+                body += BetweenResults(blockStart, position, count, query);
+            blockStart = position + 1;
         }
         body += plain ? "</div>\n" : "</div></div>\n";
         if (table.extras)
@@ -684,21 +677,38 @@ struct CSearchEngine::Impl
         response.set_content(Document(title, body), HTML);
     }
 
-    // A result as older result pages write it: the link holds the title in
-    // an h3, which tells it from every other link on the page.
-    static std::string PlainResult(const Organic& result, const std::string& sitelinks)
+    // What the extras put into one organic result's block.
+    struct Dressing
     {
-        return "<div class=\"g\"><a href=\"" + HtmlEscape(result.href) + "\"><h3>" + HtmlEscape(result.title) +
-               "</h3></a> <cite>" + HtmlEscape(result.href) + "</cite>" + sitelinks + "</div>\n";
+        std::string titleHtml; // the title as written inside its h3
+        std::string lead;      // before the title link: a featured snippet
+        std::string sitelinks; // at the end of the block
+        bool indented = false; // a second result of a site, under its first
+    };
+
+    static std::string ResultOpening(const char* classes, const Dressing& dressing)
+    {
+        return std::string("<div class=\"") + classes + "\"" +
+               (dressing.indented ? " style=\"margin-left:2em\"" : "") + ">" + dressing.lead;
     }
 
-    // A result of the Goto or UrlQ markup (see SearchEngine.h).
+    // A result as older result pages write it: the link holds the title in
+    // an h3, which tells it from every other link on the page.
+    static std::string PlainResult(const Organic& result, const Dressing& dressing)
+    {
+        return ResultOpening("g", dressing) + "<a href=\"" + HtmlEscape(result.href) + "\"><h3>" +
+               dressing.titleHtml + "</h3></a> <cite>" + HtmlEscape(result.href) + "</cite>" + dressing.sitelinks +
+               "</div>\n";
+    }
+
+    // A result of the Goto or UrlQ markup (see SearchEngine.h), without the
+    // block around it.
     std::string MarkedUpResult(const Organic& result, const std::string& query, int page, int position,
-                               const std::string& sitelinks)
+                               const Dressing& dressing)
     {
         std::string link;
         if (table.markup == SerpMarkup::UrlQ || result.viaUrlQ)
-            link = "href=\"" + HtmlEscapeText("/url?q=" + QueryEncode(result.url) + "&sa=U&ved=2ahUKE&usg=AOvVaw") +
+            link = "href=\"" + HtmlEscape("/url?q=" + QueryEncode(result.url) + "&sa=U&ved=2ahUKE&usg=AOvVaw") +
                    "\"";
         else
         {
@@ -709,27 +719,27 @@ struct CSearchEngine::Impl
             }
             const std::string ved = "2ahUKEwi" + Hex(static_cast<std::uint64_t>(page * 16 + position), 6);
             link = "href=\"/goto?url=" + token + "\" ping=\"" +
-                   HtmlEscapeText("/url?sa=t&source=web&rct=j&url=" + token + "&ved=" + ved) + "\"";
+                   HtmlEscape("/url?sa=t&source=web&rct=j&url=" + token + "&ved=" + ved) + "\"";
         }
 
         const std::string host = SchemeHost(result.url);
         std::string site = host.substr(host.find("://") == std::string::npos ? 0 : host.find("://") + 3);
-        if (AsciiLower(site.substr(0, 4)) == "www.")
+        if (ToLower(site.substr(0, 4)) == "www.")
             site.erase(0, 4);
         std::string path;
         for (const std::string& segment : PathSegments(result.url))
             path += " \u203A " + segment;
 
-        return "<div class=\"MjjYud\"><div class=\"g Ww4FFb\"><div class=\"yuRUbf\"><div><span><a jsname=\"UWckNb\" " +
-               link + "><br><h3 class=\"LC20lb MBeuO DKV0Md\">" + HtmlEscapeText(result.title) +
-               "</h3><div class=\"notranslate\"><div><span class=\"VuuXrf\">" + HtmlEscapeText(site) +
+        return ResultOpening("g Ww4FFb", dressing) + "<div class=\"yuRUbf\"><div><span><a jsname=\"UWckNb\" " + link +
+               "><br><h3 class=\"LC20lb MBeuO DKV0Md\">" + dressing.titleHtml +
+               "</h3><div class=\"notranslate\"><div><span class=\"VuuXrf\">" + HtmlEscape(site) +
                "</span><div class=\"byrV5b\"><cite class=\"qLRx3b tjvcx GvPZzd cHaqb\" role=\"text\">" +
-               HtmlEscapeText(host.empty() ? result.url : host) +
-               (path.empty() ? "" : "<span class=\"ylgVCe ob9lvb\" role=\"text\">" + HtmlEscapeText(path) + "</span>") +
+               HtmlEscape(host.empty() ? result.url : host) +
+               (path.empty() ? "" : "<span class=\"ylgVCe ob9lvb\" role=\"text\">" + HtmlEscape(path) + "</span>") +
                "</cite></div></div></div></a></span></div></div><div class=\"VwiC3b\">" +
-               HtmlEscapeText("Result " + std::to_string(position) + " on page " + std::to_string(page) +
-                              " for \u201C" + query + "\u201D.") +
-               "</div>" + sitelinks + "</div></div>\n";
+               HtmlEscape("Result " + std::to_string(position) + " on page " + std::to_string(page) +
+                          " for \u201C" + query + "\u201D.") +
+               "</div>" + dressing.sitelinks + "</div>";
     }
 
     // --- What stands around the organic results -------------------------
@@ -767,8 +777,8 @@ struct CSearchEngine::Impl
         {
             const std::string& question = questions[n - 1];
             const std::string host = CleanHost("answer-" + std::to_string(n));
-            block += "<div class=\"MjjYud\"><div class=\"related-question-pair\" data-q=\"" + HtmlEscapeText(question) +
-                     "\"><div role=\"button\"><span>" + HtmlEscapeText(question) +
+            block += "<div class=\"MjjYud\"><div class=\"related-question-pair\" data-q=\"" + HtmlEscape(question) +
+                     "\"><div role=\"button\"><span>" + HtmlEscape(question) +
                      "</span></div><div class=\"answer\"><div class=\"g\"><a href=\"https://" + host +
                      "/x\"><h3>Answer source title</h3></a><cite>https://" + host +
                      " \u203A x</cite></div></div></div></div>\n";
@@ -787,6 +797,72 @@ struct CSearchEngine::Impl
                      (n < 4 ? "<div role=\"heading\">" + title + "</div>" : "<h3>" + title + "</h3>") + "</a>";
         }
         return block + "</g-scrolling-carousel></g-section-with-header></div>\n";
+    }
+
+    // The answer quoted from result 1, in its block above its title link: the
+    // snippet names no link of its own, as Google does not repeat the source.
+    static std::string FeaturedSnippet(const std::string& query)
+    {
+        return "<h2 class=\"bNg8Rb\">Featured snippet from the web</h2><div class=\"xpdopen\">"
+               "<div data-attrid=\"wa:/description\"><span class=\"hgKElc\">" +
+               HtmlEscape("The short answer to \u201C" + query + "\u201D, quoted from result 1.") +
+               "</span></div></div>";
+    }
+
+    // The map with local businesses: three titled by a heading role, one by
+    // an h3, each linking to its website; then the local finder.
+    std::string LocalPack(const std::string& query) const
+    {
+        std::string block = "<div class=\"MjjYud\"><div class=\"lu_map_section\"><h2>Places</h2>"
+                            "<div id=\"lu_map\" role=\"img\" aria-label=\"Map\"></div>";
+        for (int n = 1; n <= 4; ++n)
+        {
+            const std::string name = "Business " + std::to_string(n);
+            block += "<div class=\"VkpGBb\"><a class=\"rllt__link\" href=\"https://" +
+                     CleanHost("business-" + std::to_string(n)) + "/\">" +
+                     (n < 4 ? "<div role=\"heading\" aria-level=\"3\" class=\"dbg0pd\">" + name + "</div>"
+                            : "<h3>" + name + "</h3>") +
+                     "<div class=\"rllt__details\">4." + std::to_string(n) + " \u00B7 Shop \u00B7 Street " +
+                     std::to_string(n) + "</div></a></div>";
+        }
+        return block + "<g-more-link><a href=\"" + HtmlEscape("/search?q=" + QueryEncode(query) + "&tbm=lcl") +
+               "\">More places</a></g-more-link></div></div>\n";
+    }
+
+    // Job listings that open in Google's own jobs view (the udm=8 tab), two
+    // titled by an h3, one by a heading role; then the whole list.
+    static std::string Jobs(const std::string& query)
+    {
+        const std::string view = "/search?q=" + QueryEncode(query + " jobs") + "&udm=8";
+        std::string block = "<div class=\"MjjYud\"><g-card class=\"cvoI5e\"><div role=\"heading\" "
+                            "aria-level=\"2\">Jobs</div><ul>";
+        for (int n = 1; n <= 3; ++n)
+        {
+            const std::string title = "Job offer " + std::to_string(n);
+            block += "<li class=\"gws-plugins-horizon-jobs__li-ed\"><a href=\"" +
+                     HtmlEscape(view + "#vhid=job-" + std::to_string(n) + "&vssid=jobs-detail-viewer") + "\">" +
+                     (n != 2 ? "<h3>" + title + "</h3>" : "<div role=\"heading\" aria-level=\"3\">" + title + "</div>") +
+                     "<div>Company " + std::to_string(n) + " \u00B7 via Job Board</div></a></li>";
+        }
+        return block + "</ul><g-more-link><a href=\"" + HtmlEscape(view) +
+               "\">More jobs</a></g-more-link></g-card></div>\n";
+    }
+
+    // The blocks that follow the block of results first..last: the local
+    // pack after result 2, the videos after result 3, the jobs after result
+    // 5 (each after the last result of a shorter page, the jobs only on
+    // pages of five results or more).
+    std::string BetweenResults(int first, int last, int count, const std::string& query) const
+    {
+        const auto inBlock = [first, last](int position) { return position >= first && position <= last; };
+        std::string blocks;
+        if (inBlock(std::min(2, count)))
+            blocks += LocalPack(query);
+        if (inBlock(std::min(3, count)))
+            blocks += Videos();
+        if (count >= 5 && inBlock(5))
+            blocks += Jobs(query);
+        return blocks;
     }
 
     // Under result 1: links on its own host (host: "scheme://host" of a
@@ -888,6 +964,20 @@ struct CSearchEngine::Impl
         response.set_content(Document("Anchors", body), HTML);
     }
 
+    // A result page written by hand after a real one (tests/serp/fixtures/NAME.html).
+    static void Fixture(const std::string& name, httplib::Response& response)
+    {
+        std::ifstream file(std::string(TREVANO_SERP_FIXTURES) + "/" + name + ".html", std::ios::binary);
+        if (!file)
+        {
+            response.status = 404;
+            return;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        response.set_content(text.str(), HTML);
+    }
+
     static void Plain(httplib::Response& response)
     {
         response.set_content(Document("Plain", "<h1>Plain</h1>\n<p>A page without links.</p>\n"), HTML);
@@ -943,6 +1033,10 @@ struct CSearchEngine::Impl
         });
         to.Get("/anchors", [](const httplib::Request&, httplib::Response& response) { Anchors(response); });
         to.Get("/plain", [](const httplib::Request&, httplib::Response& response) { Plain(response); });
+        // Names of lower-case letters, digits and '-' only: nothing outside the folder.
+        to.Get(R"(/fixture/([a-z0-9-]+))", [](const httplib::Request& request, httplib::Response& response) {
+            Fixture(request.matches[1], response);
+        });
         to.Get("/url", [this](const httplib::Request& request, httplib::Response& response) {
             Redirect(request, response);
         });

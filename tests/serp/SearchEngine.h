@@ -29,6 +29,9 @@
 //   /frames, /frame-content?n=1..4
 //                             links in the top page and in frames, one of
 //                             them from another origin (localhost)
+//   /fixture/NAME             tests/serp/fixtures/NAME.html, a result page
+//                             written by hand after a real one (NAME of
+//                             a-z, 0-9 and '-'); 404 when there is none
 //   /anchors, /plain, /url    pages for link finders; /url is Google's
 //                             redirect link (a plain page; with the UrlQ
 //                             markup a 302 to its q when q is an http(s)
@@ -57,10 +60,11 @@
 //     the Goto blocks without ping, href =
 //     /url?q=<URL, every byte outside A-Za-z0-9-._~ as %XX>&sa=U&ved=2ahUKE&usg=AOvVaw
 //
-// SerpTable::extras adds what real result pages put around the organic
-// results, in every markup, none of it an organic result. Their links are on
-// hosts holding none of the table's domains (NAME.example, else NAME.test or
-// NAME.invalid), the sitelinks of a table hit excepted:
+// SerpTable::extras adds what real result pages put around and into the
+// organic results, in every markup; the places of the results stay as
+// without it. Links of the blocks around them are on hosts holding none of
+// the table's domains (NAME.example, else NAME.test or NAME.invalid), the
+// sitelinks of a table hit excepted, or on the engine's own /search:
 //   before #search  <div id="tads" aria-label="Ads">: three ads, links to
 //                   www.googleadservices.com/pagead/aclk?...&adurl=..., two
 //                   titled by <div role="heading" aria-level="3">, one by <h3>
@@ -68,15 +72,40 @@
 //                   holding div.related-question-pair[data-q], each with an
 //                   answer written as a Plain result (div.g, a, h3, cite)
 //                   on https://answer-N.example/x
+//   in result 1     a featured snippet quoting it, as Google shows its
+//                   source only there: in its div.g before the title link,
+//                   <h2 class="bNg8Rb">Featured snippet from the web</h2> and
+//                   div.xpdopen > div[data-attrid="wa:/description"] with the
+//                   answer, no link of its own. Its title is written with
+//                   markup and entities:
+//                   TITLE &amp; <b>more</b>\n  &quot;today&quot;
+//                   (read as text: TITLE & more "today"). Its sitelinks
+//                   after snippet or cite: <table class="jmjoTe"> with
+//                   SAMEHOST/a (its text in an h3) and SAMEHOST/b, SAMEHOST
+//                   being result 1's scheme://host: the hit's own host when
+//                   result 1 is a table hit, else a filler host
+//   result 3        indented under result 2 (div.g with
+//                   style="margin-left:2em"): in result 2's div.MjjYud in
+//                   the Goto and UrlQ markups, right after it in Plain; on
+//                   pages of three results or more
+//   after result 2  (after result 3 where it is indented) a local pack:
+//                   <div class="MjjYud"><div class="lu_map_section">
+//                   <h2>Places</h2>, <div id="lu_map">, four div.VkpGBb
+//                   linking to https://business-N.example/, three titled by
+//                   <div role="heading" aria-level="3">, one by <h3>, then
+//                   g-more-link to /search?q=QUERY&tbm=lcl
 //   after result 3  a video carousel: <div class="MjjYud">
 //                   <g-section-with-header>...<g-scrolling-carousel> with
 //                   three links titled by div[role=heading], one by <h3>
-//                   (after the last result on pages with fewer than three)
-//   in result 1     sitelinks in its div.g after snippet or cite:
-//                   <table class="jmjoTe"> with SAMEHOST/a (its text in an
-//                   h3) and SAMEHOST/b, SAMEHOST being result 1's
-//                   scheme://host: the hit's own host when result 1 is a
-//                   table hit, else a filler host
+//   after result 5  jobs, on pages of five results or more: <div
+//                   class="MjjYud"><g-card class="cvoI5e"> with <div
+//                   role="heading" aria-level="2">Jobs</div> and three
+//                   li.gws-plugins-horizon-jobs__li-ed linking to Google's
+//                   jobs view /search?q=QUERY+jobs&udm=8#vhid=job-N&...,
+//                   two titled by <h3>, one by a heading role; then
+//                   g-more-link to /search?q=QUERY+jobs&udm=8
+//                   (The blocks after results 2, 3 and 5 follow the last
+//                   result of a shorter page, the jobs excepted.)
 //   after #search   <div id="bottomads"> with one ad titled by <h3>, then
 //                   <div id="rhs"> with a link to https://panel.example/ in
 //                   an h3; then the page links
@@ -157,7 +186,7 @@ struct SerpTable
     std::vector<SerpHit> hits;
     int totalPages = 30; // result pages of every query; page links stop at the last
     SerpMarkup markup = SerpMarkup::Plain;
-    bool extras = false;                  // ads, questions, videos, sitelinks, panel
+    bool extras = false;                  // blocks around and in the results (above)
     std::vector<SerpPageSize> pageSizes;  // the first entry for a page counts
     std::vector<SerpFailure> failures;    // the first entry for a page counts
 };

@@ -526,6 +526,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "<link ", "href=\"http://target.example/", "<map ", "<area ", "href=\"http://target.example/"},
                       {}},
         FixedPageCase{"Plain", "/plain", 200, {"<body>"}, {"<a"}},
+        // Pages written after real ones, by name; nothing else of the folder.
+        FixedPageCase{"Fixture", "/fixture/featured-snippet",
+                      200,
+                      {"<title>red shoes - Google Search</title>", "<div id=\"rso\">", "Featured snippet from the web"},
+                      {}},
+        FixedPageCase{"UnknownFixture", "/fixture/no-such-page", 404, {"Not Found"}, {"<a"}},
+        FixedPageCase{"FixtureNameWithADot", "/fixture/featured-snippet.html", 404, {"Not Found"}, {"<a"}},
+        FixedPageCase{"FixtureNameUpperCase", "/fixture/Featured-Snippet", 404, {"Not Found"}, {"<a"}},
+        FixedPageCase{"FixtureNameOutsideTheFolder", "/fixture/..%2Fmain.cpp", 404, {"Not Found"}, {"<a"}},
         // Pages in the way of results: a form with a button over the whole
         // window, the search to go back to, and no link at all.
         FixedPageCase{"Consent", "/consent?continue=%2Fsearch%3Fq%3Dred%2Bshoes%26start%3D20",
@@ -940,12 +949,13 @@ private:
 };
 
 // What stands around the organic results: ads, questions, videos,
-// sitelinks, the knowledge panel.
+// sitelinks, the knowledge panel, the local pack, the jobs.
 bool IsExtraBlock(const Dom& dom, int i)
 {
     const std::string id = dom.Attribute(i, "id");
     return id == "tads" || id == "bottomads" || id == "rhs" || dom.HasClass(i, "related-question-pair") ||
-           dom[i].tag == "g-section-with-header" || dom.HasClass(i, "jmjoTe");
+           dom[i].tag == "g-section-with-header" || dom.HasClass(i, "jmjoTe") || dom.HasClass(i, "lu_map_section") ||
+           dom[i].tag == "g-card";
 }
 
 int ExtraBlockOf(const Dom& dom, int i)
@@ -1475,6 +1485,112 @@ TEST_P(ExtrasTest, BlocksStandAroundTheResultsWithoutTableLinks)
     EXPECT_EQ(hrefs(panel), std::vector<std::string>{"https://panel.example/"});
     EXPECT_EQ(headedLinks(panel), 1u);
 
+    // A featured snippet in the block of result 1, above its title link: a
+    // heading and the quoted answer, no link of its own.
+    const int first = resultOf(organic[0]);
+    const std::vector<int> answers =
+        dom.Find([&dom](int e) { return dom.Attribute(e, "data-attrid") == "wa:/description"; });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(dom.IsWithin(answers[0], first));
+    EXPECT_LT(answers[0], organic[0]);
+    EXPECT_TRUE(hrefs(answers[0]).empty());
+    const std::vector<int> snippetHeadings = dom.FindTag("h2", first);
+    ASSERT_EQ(snippetHeadings.size(), 1u);
+    EXPECT_EQ(dom.Text(snippetHeadings[0]), "Featured snippet from the web");
+    EXPECT_LT(snippetHeadings[0], answers[0]);
+
+    // Result 1's title holds markup and entities; the others are text.
+    const std::vector<int> titles = dom.FindTag("h3", organic[0]);
+    ASSERT_EQ(titles.size(), 1u);
+    const std::string markedUp = " &amp; <b>more</b>\n  &quot;today&quot;";
+    const std::string firstTitle = dom.Inner(titles[0]);
+    ASSERT_GT(firstTitle.size(), markedUp.size());
+    EXPECT_EQ(firstTitle.substr(firstTitle.size() - markedUp.size()), markedUp) << firstTitle;
+    for (std::size_t n = 1; n < organic.size(); ++n)
+    {
+        const std::string title = dom.Inner(dom.FindTag("h3", organic[n]).at(0));
+        EXPECT_EQ(title.find('<'), std::string::npos) << title;
+        EXPECT_EQ(title.find('&'), std::string::npos) << title;
+    }
+
+    // Result 3 indented under result 2: in its block on the newer pages,
+    // beside it on the older ones; no other result indented.
+    for (std::size_t n = 0; n < organic.size(); ++n)
+    {
+        EXPECT_EQ(dom.Attribute(resultOf(organic[n]), "style"), n == 2 ? "margin-left:2em" : "") << n + 1;
+    }
+    if (organic.size() >= 3)
+    {
+        const int second = resultOf(organic[1]);
+        const int third = resultOf(organic[2]);
+        EXPECT_EQ(dom[third].parent, dom[second].parent);
+        EXPECT_EQ(dom.Attribute(dom[third].parent, "id"), markup == SerpMarkup::Plain ? "search" : "")
+            << "the newer pages share one block";
+        if (markup != SerpMarkup::Plain)
+        {
+            EXPECT_TRUE(dom.HasClass(dom[third].parent, "MjjYud"));
+            EXPECT_EQ(dom.Attribute(dom[dom[third].parent].parent, "id"), "rso");
+        }
+    }
+
+    // The local pack after result 2 (and the result indented under it):
+    // three businesses titled by a heading role, one by an h3, each linking
+    // to its site, then the local finder on the engine's own host.
+    const std::vector<int> localPacks = dom.Find([&dom](int e) { return dom.HasClass(e, "lu_map_section"); });
+    ASSERT_EQ(localPacks.size(), 1u);
+    const int localPack = localPacks[0];
+    EXPECT_TRUE(dom.IsWithin(localPack, results));
+    EXPECT_TRUE(dom.HasClass(dom[localPack].parent, "MjjYud"));
+    EXPECT_GT(localPack, organic[std::min<std::size_t>(3, organic.size()) - 1]);
+    if (organic.size() > 3)
+    {
+        EXPECT_LT(localPack, organic[3]);
+    }
+    EXPECT_LT(localPack, videos[0]) << "the videos follow";
+    EXPECT_TRUE(dom.IsWithin(dom.Id("lu_map"), localPack));
+    EXPECT_EQ(dom.Text(dom.FindTag("h2", localPack).at(0)), "Places");
+    const std::string target = c.target;
+    const std::string query = target.substr(10, target.find('&') == std::string::npos ? std::string::npos
+                                                                                      : target.find('&') - 10);
+    EXPECT_EQ(hrefs(localPack),
+              (std::vector<std::string>{"https://business-1.example/", "https://business-2.example/",
+                                        "https://business-3.example/", "https://business-4.example/",
+                                        "/search?q=" + query + "&tbm=lcl"}));
+    EXPECT_EQ(headedLinks(localPack), 1u);
+    EXPECT_EQ(dom.Find([&dom](int e) { return dom.Attribute(e, "role") == "heading" &&
+                                              dom.Attribute(e, "aria-level") == "3"; },
+                       localPack)
+                  .size(),
+              3u);
+
+    // Jobs after result 5 on pages of five results or more: listings that
+    // open in Google's jobs view on the engine's own host, two titled by an
+    // h3, one by a heading role.
+    const std::vector<int> jobs = dom.FindTag("g-card");
+    ASSERT_EQ(jobs.size(), organic.size() >= 5 ? 1u : 0u);
+    if (!jobs.empty())
+    {
+        EXPECT_TRUE(dom.IsWithin(jobs[0], results));
+        EXPECT_GT(jobs[0], organic[4]);
+        if (organic.size() > 5)
+        {
+            EXPECT_LT(jobs[0], organic[5]);
+        }
+        const std::vector<int> heading = dom.Find(
+            [&dom](int e) { return dom.Attribute(e, "role") == "heading" && dom.Attribute(e, "aria-level") == "2"; },
+            jobs[0]);
+        ASSERT_EQ(heading.size(), 1u);
+        EXPECT_EQ(dom.Text(heading[0]), "Jobs");
+        const std::vector<std::string> jobLinks = hrefs(jobs[0]);
+        ASSERT_EQ(jobLinks.size(), 4u);
+        for (std::size_t n = 0; n < jobLinks.size(); ++n)
+        {
+            EXPECT_EQ(jobLinks[n].rfind("/search?q=" + query + "+jobs&udm=8", 0), 0u) << jobLinks[n];
+            EXPECT_EQ(jobLinks[n].find("vssid=jobs-detail-viewer") != std::string::npos, n < 3) << jobLinks[n];
+        }
+        EXPECT_EQ(headedLinks(jobs[0]), 2u);
+    }
+
     // Every link is a result, a page link or part of a block; only the
     // sitelinks of a table hit hold a table domain.
     const Links links = LinksOf(answer.body);
@@ -1490,7 +1606,8 @@ TEST_P(ExtrasTest, BlocksStandAroundTheResultsWithoutTableLinks)
             EXPECT_FALSE(HoldsTableDomain(dom.Attribute(link, "href"))) << dom.Attribute(link, "href");
         }
     }
-    EXPECT_EQ(inBlocks, 3u + 1u + 3u + 4u + 2u + 1u);
+    const std::size_t jobLinks = organic.size() >= 5 ? 4u : 0u;
+    EXPECT_EQ(inBlocks, 3u + 1u + 3u + 4u + 2u + 1u + 5u + jobLinks);
     EXPECT_EQ(dom.FindTag("a").size(), organic.size() + links.pages.size() + inBlocks);
 }
 
@@ -1542,7 +1659,7 @@ TEST_P(ExtrasHostsTest, AvoidTheTableDomains)
             EXPECT_EQ(destination.find(domain.substr(domain.rfind("www.", 0) == 0 ? 4 : 0)), std::string::npos)
                 << destination;
     }
-    EXPECT_EQ(inBlocks, 14u);
+    EXPECT_EQ(inBlocks, 14u + 5u + 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(serp, ExtrasHostsTest,

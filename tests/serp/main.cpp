@@ -11,8 +11,11 @@
 //   --goto              results as Google writes them since 2026: /goto?url=
 //                       links with an opaque token, the host in the cite
 //   --url-q             results in the older /url?q=<address> form
-//   --extras            ads, "People also ask", videos, sitelinks and a
-//                       knowledge panel around the results
+//   --extras            what real pages put around and into the results: ads,
+//                       "People also ask", a featured snippet quoting result 1,
+//                       result 3 indented under result 2, a local pack,
+//                       videos, jobs, sitelinks and a knowledge panel; none of
+//                       it changes a result's place
 
 #include <csignal>
 #include <cstdlib>
@@ -64,7 +67,8 @@ void Usage(std::ostream& out)
            "                      until its form is sent\n"
            "  --goto              result links as /goto?url=<token>, the host only in the cite\n"
            "  --url-q             result links as /url?q=<address>\n"
-           "  --extras            ads, questions, videos, sitelinks and a panel around the results\n";
+           "  --extras            ads, questions, a featured snippet, an indented result, a local\n"
+           "                      pack, videos, jobs, sitelinks and a panel around the results\n";
 }
 
 bool ParsePort(const char* text, int& port)
@@ -151,7 +155,9 @@ int main(int argc, char** argv)
               << "  TREVANO_SEARCH_HOST_DE=" << engine.HostPort() << " TREVANO_SEARCH_HOST_INTL=" << engine.HostPort()
               << " ./build/trevano\n\n"
               << "Domain: " << DEMO_DOMAIN << " (" << table.totalPages << " result pages per query; "
-              << MarkupName(markup) << (extras ? ", with ads, questions, videos, sitelinks and a panel" : "")
+              << MarkupName(markup) << (extras ? ", with ads, questions, a featured snippet, an indented result, a local pack, videos, "
+                            "jobs, sitelinks and a panel"
+                          : "")
               << ")\n";
     for (const SerpHit& hit : table.hits)
     {

@@ -246,6 +246,107 @@ TEST(GooglePageScriptTest, BrokenOrOddAnswersLeaveThePageOrSkipTheOddParts)
     EXPECT_EQ(page.organicCount, 0);
 }
 
+TEST(GooglePageScriptTest, OrganicLinksCarryTheirTitles)
+{
+    CSerpPage page;
+    ASSERT_TRUE(GoogleSerp().ParsePage(
+        R"({"links":[{"href":"http://a.example/","organic":1,"title":"Shoes & more \"today\""},{"href":"http://b.example/","organic":0,"title":""},{"href":"http://c.example/","organic":2},{"href":"http://d.example/","organic":3,"title":7}],"organicCount":3})",
+        page));
+    ASSERT_EQ(page.links.size(), 4u);
+    EXPECT_EQ(page.links[0].title, "Shoes & more \"today\"");
+    EXPECT_EQ(page.links[1].title, "");
+    EXPECT_EQ(page.links[2].title, "") << "none given";
+    EXPECT_EQ(page.links[3].title, "") << "not text";
+}
+
+// The "features" object of a page script's answer, one commented row per
+// case; every feature not named true is false.
+struct FeatureCase
+{
+    const char* name;
+    const char* features; // the value of "features" in the answer; nullptr: none
+    std::vector<std::string> expected; // the features read as true
+};
+
+std::ostream& operator<<(std::ostream& os, const FeatureCase& c)
+{
+    return os << c.name;
+}
+
+std::string TrueFeatures(const CSerpFeatures& features)
+{
+    std::string names;
+    for (const CSerpFeatureField& field : SerpFeatureFields())
+        if (features.*field.flag)
+            names += std::string(names.empty() ? "" : " ") + field.name;
+    return names;
+}
+
+class GoogleFeatureTest : public ::testing::TestWithParam<FeatureCase>
+{
+};
+
+TEST_P(GoogleFeatureTest, ReadIntoThePage)
+{
+    const FeatureCase& c = GetParam();
+    std::string answer = R"({"url":"http://127.0.0.1:1/search?q=x","links":[],"organicCount":0)";
+    if (c.features != nullptr)
+        answer += std::string(",\"features\":") + c.features;
+    answer += "}";
+    CSerpPage page;
+    page.features.adsTop = page.features.jobs = true; // stale: replaced by the answer
+    ASSERT_TRUE(GoogleSerp().ParsePage(answer, page)) << answer;
+    std::string expected;
+    for (const std::string& name : c.expected)
+        expected += std::string(expected.empty() ? "" : " ") + name;
+    EXPECT_EQ(TrueFeatures(page.features), expected)
+        << "expected [" << expected << "] / got [" << TrueFeatures(page.features) << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GoogleFeatureTest,
+    ::testing::Values(
+        // An older script's answer: no features at all.
+        FeatureCase{"NoFeaturesObject", nullptr, {}},
+        FeatureCase{"AllFalse",
+                    R"({"adsTop":false,"adsBottom":false,"peopleAlsoAsk":false,"featuredSnippet":false,"localPack":false,"carousel":false,"topStories":false,"knowledgePanel":false,"sitelinks":false,"jobs":false,"thingsToKnow":false})",
+                    {}},
+        FeatureCase{"AllTrue",
+                    R"({"adsTop":true,"adsBottom":true,"peopleAlsoAsk":true,"featuredSnippet":true,"localPack":true,"carousel":true,"topStories":true,"knowledgePanel":true,"sitelinks":true,"jobs":true,"thingsToKnow":true})",
+                    {"adsTop", "adsBottom", "peopleAlsoAsk", "featuredSnippet", "localPack", "carousel", "topStories",
+                     "knowledgePanel", "sitelinks", "jobs", "thingsToKnow"}},
+        // A missing one is false; the others are read as given.
+        FeatureCase{"SomeGiven", R"({"featuredSnippet":true,"jobs":true,"localPack":false})",
+                    {"featuredSnippet", "jobs"}},
+        // Only a JSON true counts: not 1, "true" or null.
+        FeatureCase{"OnlyBooleans", R"({"adsTop":1,"adsBottom":"true","carousel":null,"sitelinks":true})",
+                    {"sitelinks"}},
+        // Names are exact: another case or an unknown name is none.
+        FeatureCase{"ExactNames", R"({"AdsTop":true,"ads_top":true,"newThing":true,"thingsToKnow":true})",
+                    {"thingsToKnow"}},
+        // Not an object: no features, the page still read.
+        FeatureCase{"NotAnObject", R"([true,true])", {}},
+        FeatureCase{"TextInstead", R"("adsTop")", {}}),
+    [](const ::testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
+
+TEST(GoogleFeatureFieldsTest, EveryFeatureHasItsOwnName)
+{
+    std::vector<std::string> names;
+    for (const CSerpFeatureField& field : SerpFeatureFields())
+    {
+        CSerpPage page;
+        ASSERT_TRUE(ParseSerpPageJson(std::string(R"({"features":{")") + field.name + R"(":true}})", page));
+        EXPECT_EQ(TrueFeatures(page.features), field.name) << "expected " << field.name << " / got "
+                                                           << TrueFeatures(page.features);
+        CSerpFeatures one;
+        one.*field.flag = true;
+        EXPECT_EQ(page.features, one);
+        EXPECT_NE(page.features, CSerpFeatures());
+        names.push_back(field.name);
+    }
+    EXPECT_EQ(names.size(), 11u);
+}
+
 struct RedirectCase
 {
     const char* name;
