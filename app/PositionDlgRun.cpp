@@ -12,7 +12,6 @@
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "ResultText.h"
-#include "RunHistory.h"
 #include "SerpRules.h"
 #include "TokenSplitter.h"
 

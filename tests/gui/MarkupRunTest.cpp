@@ -53,6 +53,8 @@ protected:
         return table;
     }
 
+    void ExpectPagesKept() const;
+
     // The link as the tooltip names it: what the result page tells of it.
     std::string Shown(const std::string& url, const std::string& cite) const
     {
@@ -68,6 +70,51 @@ protected:
         return url;
     }
 };
+
+// Each answer keeps the result pages its search read, as the page showed
+// them: organic results with places, links, hosts and titles as text, and
+// what else stood on the page.
+void MarkupRunTest::ExpectPagesKept() const
+{
+    const bool extras = GetParam().extras;
+    CSerpFeatures features;
+    if (extras)
+    {
+        features.adsTop = features.adsBottom = features.peopleAlsoAsk = features.featuredSnippet = true;
+        features.localPack = features.carousel = features.knowledgePanel = features.sitelinks = true;
+        features.jobs = true;
+    }
+
+    ASSERT_TRUE(m_dlg->Results()[0].has_value());
+    const std::vector<CResultPage>& shoes = m_dlg->Results()[0]->pages;
+    ASSERT_EQ(shoes.size(), 1u);
+    EXPECT_EQ(shoes[0].nPage, 1);
+    EXPECT_NE(shoes[0].strAddress.find("q=shoes"), std::string::npos) << shoes[0].strAddress;
+    EXPECT_EQ(shoes[0].features, features) << "extras: " << extras;
+    ASSERT_EQ(shoes[0].results.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(shoes[0].results[i].nPlace, static_cast<int>(i) + 1);
+        EXPECT_EQ(shoes[0].results[i].nOverall, static_cast<int>(i) + 1);
+        EXPECT_FALSE(shoes[0].results[i].strHost.empty()) << "result " << i + 1;
+    }
+    EXPECT_EQ(shoes[0].results[0].strTitle, extras ? "Result 1 on page 1 & more \"today\"" : "Result 1 on page 1");
+    const COrganicResult& hit = shoes[0].results[3];
+    EXPECT_EQ(hit.strHost, "myshop.example");
+    EXPECT_EQ(hit.strTitle, "myshop.example");
+    EXPECT_EQ(hit.strLink, Shown("http://myshop.example/shoes", "http://myshop.example › shoes"));
+
+    // Pages of 9, 8 and 10 results: the overall places run on.
+    ASSERT_TRUE(m_dlg->Results()[2].has_value());
+    const std::vector<CResultPage>& shorter = m_dlg->Results()[2]->pages;
+    ASSERT_EQ(shorter.size(), 3u);
+    EXPECT_EQ(shorter[0].results.size(), 9u);
+    EXPECT_EQ(shorter[1].results.size(), 8u);
+    ASSERT_EQ(shorter[2].results.size(), 10u);
+    EXPECT_EQ(shorter[1].results[0].nOverall, 10);
+    EXPECT_EQ(shorter[2].results[1].nOverall, 19);
+    EXPECT_EQ(shorter[2].results[1].strHost, "www.myshop.example");
+}
 
 TEST_P(MarkupRunTest, FindsTheHitOnItsPageAtItsOrganicPosition)
 {
@@ -93,6 +140,8 @@ TEST_P(MarkupRunTest, FindsTheHitOnItsPageAtItsOrganicPosition)
     for (wxFrame* frame : ShownBrowsers())
         titled = titled || frame->GetTitle() == "Trevano - shoes - Seite 1";
     EXPECT_TRUE(titled);
+
+    ExpectPagesKept();
 }
 
 TEST_P(MarkupRunTest, UmlautDomainIsFoundTypedEitherWay)

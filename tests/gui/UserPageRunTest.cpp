@@ -205,16 +205,15 @@ TEST_F(UserPageTest, TooltipNamesThePositionOfTheHit)
     Type(IDC_DOMAIN, DOMAIN);
     Keywords({"shoes", "boots", "socks"});
     Run();
-    auto tooltip = [this](int slot) { return m_dlg->FindWindow(IDC_RESULT_FIRST + slot)->GetToolTipText().utf8_string(); };
-    EXPECT_EQ(tooltip(0), "Position 4 auf Seite 1, Ergebnis 4: http://myshop.example/shoes");
-    EXPECT_EQ(tooltip(1), "Position 2 auf Seite 10, Ergebnis 92: http://www.myshop.example/boots");
-    EXPECT_EQ(tooltip(2), "") << "nothing found, no position";
+    EXPECT_EQ(Tooltip(0), "Position 4 auf Seite 1, Ergebnis 4: http://myshop.example/shoes");
+    EXPECT_EQ(Tooltip(1), "Position 2 auf Seite 10, Ergebnis 92: http://www.myshop.example/boots");
+    EXPECT_EQ(Tooltip(2), "") << "nothing found, no position";
     EXPECT_EQ(Result(0), "Gefunden auf Seite 1.") << "the label itself is unchanged";
 
     // A new run starts without the old positions.
     Keywords({"socks"});
     PressStart();
-    EXPECT_EQ(tooltip(0), "");
+    EXPECT_EQ(Tooltip(0), "");
     ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 120s));
 }
 
