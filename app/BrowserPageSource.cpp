@@ -1,5 +1,7 @@
 #include "BrowserPageSource.h"
 
+#include <algorithm>
+
 #include "BrowserDriver.h"
 #include "Online.h"
 #include "SearchRun.h"

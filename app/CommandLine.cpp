@@ -21,7 +21,6 @@ namespace
 {
 // A run ends by itself at the latest when every slot has searched its pages.
 constexpr std::chrono::hours RUN_LIMIT{2};
-constexpr std::chrono::milliseconds WORKER_END_TIMEOUT{20000};
 
 // Collects a run's answers on the workers' threads.
 class CCollectedRun : public IRunEvents

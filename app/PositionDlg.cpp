@@ -21,7 +21,6 @@
 #include "AppIcon.h"
 #include "BannerStatic.h"
 #include "GuiCall.h"
-#include "GuiWait.h"
 #include "HistoryDlg.h"
 #include "HyperlinkButton.h"
 #include "MessageBox.h"
@@ -33,9 +32,6 @@
 
 namespace
 {
-// How long the shutdown waits for each worker thread.
-constexpr std::chrono::milliseconds WORKER_END_TIMEOUT{20000};
-
 // Windows' own commands that can still reach OnSysCommand.
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;

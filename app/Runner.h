@@ -13,6 +13,9 @@
 #include "KeywordWorker.h"
 #include "SearchRun.h"
 
+// How long closing waits for each worker, at most.
+constexpr std::chrono::milliseconds WORKER_END_TIMEOUT{20000};
+
 class CRunner
 {
 public:

@@ -222,9 +222,10 @@ void CSlotSearch::Keep(int page, const std::string& address, const CSerpPage& in
         result.nPlace = link.organic;
         result.nOverall = before + link.organic;
         result.strTitle = link.title;
+        const bool redirect = m_engine.IsRedirect(link.href, address);
         const std::vector<std::string> destinations =
-            m_engine.IsRedirect(link.href, address) ? Destinations(m_engine, link.href) : std::vector<std::string>();
-        if (!m_engine.IsRedirect(link.href, address))
+            redirect ? Destinations(m_engine, link.href) : std::vector<std::string>();
+        if (!redirect)
         {
             result.strLink = link.href;
             result.strHost = HostOf(link.href);

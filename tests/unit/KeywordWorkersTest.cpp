@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -134,14 +135,14 @@ TEST_F(KeywordWorkersTest, QuitEndsAWorkerInsideAPageLoadWithoutAnAnswer)
     class CHangingSource : public CScriptedSource
     {
     public:
-        CHangingSource(const std::atomic<bool>& quit, std::atomic<bool>& loading)
+        CHangingSource(const std::atomic<bool>& quit, std::promise<void>& loading)
             : m_quit(quit)
             , m_loading(loading)
         {
         }
         CPageLoad Load(const std::string&, std::chrono::milliseconds) override
         {
-            m_loading = true;
+            m_loading.set_value();
             while (!m_quit)
                 std::this_thread::sleep_for(10ms); // the browser looks at the flag in slices too
             return Ended(CPageLoad::EState::Pending);
@@ -149,19 +150,16 @@ TEST_F(KeywordWorkersTest, QuitEndsAWorkerInsideAPageLoadWithoutAnAnswer)
 
     private:
         const std::atomic<bool>& m_quit;
-        std::atomic<bool>& m_loading;
+        std::promise<void>& m_loading;
     };
 
-    std::atomic<bool> loading{false};
+    std::promise<void> loading;
     CKeywordWorkers workers([&](const std::atomic<bool>& quit) -> std::unique_ptr<IPageSource> {
         return std::make_unique<CHangingSource>(quit, loading);
     });
     auto events = std::make_shared<CCollectingEvents>();
     StartRun(workers, {"hang"}, events);
-    const auto deadline = std::chrono::steady_clock::now() + WAIT;
-    while (!loading && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE(loading);
+    ASSERT_EQ(loading.get_future().wait_for(WAIT), std::future_status::ready);
     EndWorkers(workers);
     EXPECT_TRUE(events->results.empty());
     EXPECT_EQ(events->ended, 0) << "a quitting worker does not count";
@@ -170,19 +168,19 @@ TEST_F(KeywordWorkersTest, QuitEndsAWorkerInsideAPageLoadWithoutAnAnswer)
 TEST_F(KeywordWorkersTest, PreparedSourceIsTheOneTheFirstRunUses)
 {
     std::atomic<int> made{0};
+    std::promise<void> prepared;
     CKeywordWorkers workers([&](const std::atomic<bool>&) -> std::unique_ptr<IPageSource> {
-        ++made;
+        if (++made == 1)
+            prepared.set_value();
         return std::make_unique<CScriptedSource>();
     });
     workers.Prepare(0);
-    const auto deadline = std::chrono::steady_clock::now() + WAIT;
-    while (workers.PreparedCount() < 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_EQ(workers.PreparedCount(), 1);
+    ASSERT_EQ(prepared.get_future().wait_for(WAIT), std::future_status::ready);
     auto events = std::make_shared<CCollectingEvents>();
     StartRun(workers, {"shoes"}, events);
     ASSERT_TRUE(events->WaitForEnd());
     EXPECT_EQ(made, 1);
+    EXPECT_EQ(workers.PreparedCount(), 1);
     EndWorkers(workers);
 }
 
