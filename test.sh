@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Trevano and runs the whole test suite twice: a normal build, then a
 # build with -fsanitize=address,undefined. Each GUI test runs in an X server
-# of its own (tests/support/with-xvfb.sh).
+# that no other test uses meanwhile (tests/support/with-xvfb.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 
@@ -10,11 +10,30 @@ export NO_AT_BRIDGE=1
 # Addresses the program would open go to a file instead of a browser.
 export TREVANO_SHELL_OPEN_LOG=/dev/null
 
-"$top/scripts/setup.sh"
-ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300
+# Two X servers, one per test running at a time, started by the first GUI
+# test that gets one and kept to the end: ctest hands each GUI test one of
+# the two displays ("display" resource), never both tests the same.
+pool=$(mktemp -d)
+stop_pool() {
+  for pid in "$pool"/*.pid; do
+    [ -f "$pid" ] && kill "$(cat "$pid")" 2>/dev/null
+  done
+  rm -rf "$pool"
+}
+trap stop_pool EXIT
+export TREVANO_XVFB_POOL="$pool"
+cat >"$pool/resources.json" <<'EOF'
+{"version": {"major": 1, "minor": 0},
+ "local": [{"display": [{"id": "0", "slots": 1}, {"id": "1", "slots": 1}]}]}
+EOF
 
-"$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize
+# Line tables only (-g1): what a failure's backtrace needs, at a third less
+# compile time than full debug information.
+"$top/scripts/setup.sh" --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
+ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300 --resource-spec-file "$pool/resources.json"
+
+"$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
 # GTK and fontconfig keep caches to the end of the process: leak reports
 # from them would drown ours, so GUI tests set their own ASAN_OPTIONS.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600
+ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600 --resource-spec-file "$pool/resources.json"

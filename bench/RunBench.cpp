@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <wx/app.h>
@@ -22,7 +21,6 @@
 #include "BrowserTuning.h"
 #define HAVE_BROWSER_TUNING 1
 #endif
-#include "AppEnvironment.h"
 #include "GuiWait.h"
 #include "Online.h"
 #include "PositionApp.h"
@@ -125,9 +123,8 @@ int main(int argc, char** argv)
     if (::mkdtemp(configDir) == nullptr)
         return 1;
     ::setenv("XDG_CONFIG_HOME", configDir, 1);
-    // The dialog refuses to start without its data file.
-    std::ofstream(std::string(configDir) + "/berechnung1.dat") << "data\n";
-    CAppEnvironment::OverrideAppDirForTesting(std::string(configDir));
+    // The program's data files lie beside this one (bench/CMakeLists.txt):
+    // the dialog starts and shows its banner as the program does.
     SetOnlineOverride(true);
     CShellOpenRecorder noBrowser;
 

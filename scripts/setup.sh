@@ -3,17 +3,20 @@
 # configures and builds. Used by run.sh and test.sh.
 #
 #   scripts/setup.sh [--build-dir DIR] [--sanitize] [--packages "extra ..."]
+#                    [--cmake-option -DNAME=VALUE]...
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$top/build"
 sanitize=OFF
 extra_packages=""
+cmake_options=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2; shift 2 ;;
     --sanitize) sanitize=ON; shift ;;
     --packages) extra_packages=$2; shift 2 ;;
+    --cmake-option) cmake_options+=("$2"); shift 2 ;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -49,5 +52,5 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-cmake -S "$top" -B "$build_dir" -DTREVANO_SANITIZE="$sanitize" >/dev/null
+cmake -S "$top" -B "$build_dir" -DTREVANO_SANITIZE="$sanitize" ${cmake_options[@]+"${cmake_options[@]}"} >/dev/null
 cmake --build "$build_dir" -j2

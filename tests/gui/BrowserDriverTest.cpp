@@ -1,6 +1,8 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -33,22 +35,35 @@ public:
         auto session = driver.m_pBrowser;
         return session && CallOnGuiThread([&] { return session->frame != nullptr && session->frame->IsShown(); });
     }
-    // Waits until GTK has mapped a shown window: wx marks a window shown
-    // again when a map that was still queued arrives after a hide.
-    static bool WaitUntilMapped(CBrowserDriver& driver, std::chrono::milliseconds timeout)
+    // Tells when the X server has mapped the window and wx has seen it: wx
+    // marks a window shown again when a map still on its way arrives after
+    // a hide. GTK calls handlers in the order they were connected, so this
+    // one runs after wx's own.
+    static std::shared_ptr<std::atomic<bool>> WatchMapEvent(CBrowserDriver& driver)
     {
+        using Flag = std::shared_ptr<std::atomic<bool>>;
         auto session = driver.m_pBrowser;
+        auto mapped = std::make_shared<std::atomic<bool>>(false);
+        CallOnGuiThread([&] {
+            g_signal_connect_data(
+                session->frame->GetHandle(), "map-event",
+                G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                    static_cast<Flag*>(data)->get()->store(true);
+                    return FALSE;
+                }),
+                new Flag(mapped), [](gpointer data, GClosure*) { delete static_cast<Flag*>(data); },
+                GConnectFlags(0));
+        });
+        return mapped;
+    }
+    static bool WaitForFlag(const std::atomic<bool>& flag, std::chrono::milliseconds timeout)
+    {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            // Each call lets the GUI thread go round its loop once more.
-            if (CallOnGuiThread([&] {
-                    return session->frame != nullptr &&
-                           gtk_widget_get_mapped(static_cast<GtkWidget*>(session->frame->GetHandle()));
-                }))
-                return true;
-        }
-        return false;
+        // Each call lets the GUI thread go round its loop once more.
+        while (!CallOnGuiThread([&] { return flag.load(); }))
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        return true;
     }
     // What the close box of the window does.
     static void CloseWindowAsUser(CBrowserDriver& driver)
@@ -355,9 +370,10 @@ TEST_F(BrowserDriverTest, AWindowClosedByTheUserIsMadeAnew)
         ASSERT_TRUE(driver.Wait(30000));
         ASSERT_TRUE(driver.RefreshDocument());
         EXPECT_EQ(driver.GetCount(), 3);
+        const auto mapped = Access::WatchMapEvent(driver);
         EXPECT_TRUE(driver.SetVisible(true));
         EXPECT_TRUE(Access::IsShown(driver));
-        EXPECT_TRUE(Access::WaitUntilMapped(driver, 10s));
+        EXPECT_TRUE(Access::WaitForFlag(*mapped, 10s));
         EXPECT_TRUE(driver.SetVisible(false));
         EXPECT_FALSE(Access::IsShown(driver));
     });

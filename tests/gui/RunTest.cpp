@@ -378,10 +378,12 @@ TEST_F(RunTest, ClosingDuringARunWithAHangingPageEndsQuickly)
         Type(IDC_DOMAIN, DOMAIN);
         Keywords({"hang", "hang more"});
         PressStart();
-        ASSERT_TRUE(WaitFor([this] { return m_engine->RequestCount("/search") >= 2; }, 60s));
+        ASSERT_TRUE(WaitFor([this] { return m_engine->RequestCount("/search") >= 2; }, 60s))
+            << "asked for: " << ::testing::PrintToString(m_engine->SearchRequests()) << "; answers: \""
+            << Result(0) << "\", \"" << Result(1) << "\"";
         closed = std::chrono::steady_clock::now();
         m_dlg->Close();
-    });
+    }, 120000); // beyond the minute the requests may take on a loaded machine
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - closed, 10s) << "not the 60 s page time-out";
     for (int n = 0; n < 10; ++n)

@@ -2,6 +2,7 @@
 // an active event loop so that wxYield and queued calls work as in the
 // program.
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+    // A bare X server has no accessibility bus: keep GTK from looking for one.
+    ::setenv("NO_AT_BRIDGE", "1", 0);
     wxApp::SetInstance(new CTestApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -1,21 +1,65 @@
 #!/bin/sh
-# Runs a GUI test in an X server of its own, so that parallel tests never
-# share a pointer, a keyboard focus or a screen position.
+# Runs a GUI test in an X server that no other test uses at the same time,
+# so that parallel tests never share a pointer, a keyboard focus or a
+# screen position.
+#
+# Alone, it starts an X server for the one command and stops it after.
+# Under test.sh, ctest hands each GUI test one of a few displays
+# (CTEST_RESOURCE_GROUP_0_DISPLAY, one test per display at a time) and
+# TREVANO_XVFB_POOL names a directory where the server of each display
+# lives on between tests; starting one costs more than most tests take.
+# The server resets itself when the last client of a test has gone.
 # Listing tests needs no display.
 for arg in "$@"; do
   [ "$arg" = "--gtest_list_tests" ] && exec "$@"
 done
 
 dir=$(mktemp -d) || exit 1
-mkfifo "$dir/display" || exit 1
-# -displayfd: Xvfb picks a free display itself and writes its number once
-# it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-read -r display <"$dir/display"
+
+# Starts Xvfb in the background and sets $display once it accepts
+# connections, $xvfb to its pid; its messages go to the file $1.
+# $2 = setsid: a server of its own session, which outlives this test.
+start_xvfb() {
+  fifo="$dir/display"
+  mkfifo "$fifo" || return 1
+  # -displayfd: Xvfb picks a free display itself and writes its number once
+  # it accepts connections. Its output never goes to ctest's pipe, which
+  # would otherwise stay open as long as the server runs.
+  $2 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$1" 2>&1 </dev/null &
+  xvfb=$!
+  read -r display <"$fifo"
+  rm -f "$fifo"
+}
+
+pooled=""
+case "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" in
+  id:*) [ -n "${TREVANO_XVFB_POOL:-}" ] && [ -d "$TREVANO_XVFB_POOL" ] &&
+          pooled="$TREVANO_XVFB_POOL/$(echo "$CTEST_RESOURCE_GROUP_0_DISPLAY" | sed 's/^id:\([^,]*\).*/\1/')" ;;
+esac
+
+display=""
+xvfb=""
+log="$dir/xvfb.log"
+if [ -n "$pooled" ]; then
+  log="$pooled.log"
+  if [ -f "$pooled.pid" ] && kill -0 "$(cat "$pooled.pid")" 2>/dev/null; then
+    display=$(cat "$pooled.display")
+  else
+    start_xvfb "$log" setsid
+    if [ -n "$display" ]; then
+      echo "$xvfb" >"$pooled.pid"
+      echo "$display" >"$pooled.display"
+    fi
+  fi
+  # The pool's server stays when this test ends.
+  xvfb=""
+else
+  start_xvfb "$log"
+fi
 if [ -z "$display" ]; then
   echo "with-xvfb.sh: Xvfb did not start:" >&2
-  cat "$dir/xvfb.log" >&2
+  cat "$log" >&2
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$dir"
   exit 1
 fi
@@ -23,7 +67,9 @@ fi
 # never in the user's profile.
 XDG_DATA_HOME="$dir/data" DISPLAY=":$display" "$@"
 rc=$?
-kill "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
+if [ -n "$xvfb" ]; then
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+fi
 rm -rf "$dir"
 exit $rc
