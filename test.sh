@@ -30,10 +30,14 @@ EOF
 # Line tables only (-g1): what a failure's backtrace needs, at a third less
 # compile time than full debug information.
 "$top/scripts/setup.sh" --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
+start=$SECONDS
 ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300 --resource-spec-file "$pool/resources.json"
+echo "test.sh: the tests of build ran in $((SECONDS - start)) s"
 
 "$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
 # GTK and fontconfig keep caches to the end of the process: leak reports
 # from them would drown ours, so GUI tests set their own ASAN_OPTIONS.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+start=$SECONDS
 ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600 --resource-spec-file "$pool/resources.json"
+echo "test.sh: the tests of build-asan ran in $((SECONDS - start)) s"

@@ -52,5 +52,8 @@ if [ -n "$missing" ]; then
   fi
 fi
 
+start=$SECONDS
 cmake -S "$top" -B "$build_dir" -DTREVANO_SANITIZE="$sanitize" ${cmake_options[@]+"${cmake_options[@]}"} >/dev/null
+configured=$SECONDS
 cmake --build "$build_dir" -j2
+echo "setup.sh: $build_dir configured in $((configured - start)) s, built in $((SECONDS - configured)) s"
