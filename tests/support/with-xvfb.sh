@@ -63,9 +63,11 @@ if [ -z "$display" ]; then
   rm -rf "$dir"
   exit 1
 fi
-# Browser cookies and site data of the test stay in its own directory,
-# never in the user's profile.
-XDG_DATA_HOME="$dir/data" DISPLAY=":$display" "$@"
+# Browser cookies, site data and the engine's disk cache of the test stay
+# in its own directory, never in the user's profile: otherwise two tests of
+# the same program running at once share ~/.cache/PROGRAM, and each test
+# starts with what the runs before left in it.
+XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" "$@"
 rc=$?
 if [ -n "$xvfb" ]; then
   kill "$xvfb" 2>/dev/null
