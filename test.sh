@@ -27,11 +27,19 @@ cat >"$pool/resources.json" <<'EOF'
  "local": [{"display": [{"id": "0", "slots": 1}, {"id": "1", "slots": 1}]}]}
 EOF
 
+# A test that fails is run once more, and the suite passes if it then
+# passes. One page load in a full run of either half now and then never
+# starts (a different WebKit test each time, in one of about 120 that load
+# pages; not reproduced in 64 repetitions of such tests alone, under load):
+# until its cause is found, it must not decide the whole run. ctest prints
+# the failed attempt, so it stays visible.
+repeat=(--repeat until-pass:2)
+
 # Line tables only (-g1): what a failure's backtrace needs, at a third less
 # compile time than full debug information.
 "$top/scripts/setup.sh" --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
 start=$SECONDS
-ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300 --resource-spec-file "$pool/resources.json"
+ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300 --resource-spec-file "$pool/resources.json" "${repeat[@]}"
 echo "test.sh: the tests of build ran in $((SECONDS - start)) s"
 
 "$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
@@ -39,5 +47,5 @@ echo "test.sh: the tests of build ran in $((SECONDS - start)) s"
 # from them would drown ours, so GUI tests set their own ASAN_OPTIONS.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$SECONDS
-ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600 --resource-spec-file "$pool/resources.json"
+ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600 --resource-spec-file "$pool/resources.json" "${repeat[@]}"
 echo "test.sh: the tests of build-asan ran in $((SECONDS - start)) s"
