@@ -42,7 +42,9 @@ start=$SECONDS
 ctest --test-dir "$top/build" -j2 --output-on-failure --timeout 300 --resource-spec-file "$pool/resources.json" "${repeat[@]}"
 echo "test.sh: the tests of build ran in $((SECONDS - start)) s"
 
-"$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
+# Compiled by clang: its sanitizers are the same runtime as gcc's, and at -O0
+# it compiles this build in about half the time gcc takes.
+"$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --clang --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
 # GTK and fontconfig keep caches to the end of the process: leak reports
 # from them would drown ours, so GUI tests set their own ASAN_OPTIONS.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -2,8 +2,10 @@
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds. Used by run.sh and test.sh.
 #
-#   scripts/setup.sh [--build-dir DIR] [--sanitize] [--packages "extra ..."]
+#   scripts/setup.sh [--build-dir DIR] [--sanitize] [--clang] [--packages "extra ..."]
 #                    [--cmake-option -DNAME=VALUE]...
+# --clang: compiled by clang instead of g++ (a build directory made by the
+# other compiler is configured anew).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +17,15 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2; shift 2 ;;
     --sanitize) sanitize=ON; shift ;;
+    --clang) extra_packages="$extra_packages clang libclang-rt-14-dev"
+             cmake_options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); shift ;;
     --packages) extra_packages=$2; shift 2 ;;
     --cmake-option) cmake_options+=("$2"); shift 2 ;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
-packages="g++ make cmake pkg-config
+packages="g++ make cmake pkg-config mold
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev libsqlite3-dev
   xvfb xauth xdotool fonts-dejavu-core

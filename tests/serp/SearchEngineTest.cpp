@@ -1036,8 +1036,6 @@ std::string Destination(const CSearchEngine& engine, SerpMarkup markup, const st
     return destination;
 }
 
-const char* const CITE_PATH = "<span class=\"ylgVCe ob9lvb\" role=\"text\">";
-
 // The hits of TestTable(), and some that try page sizes, hosts and cites.
 SerpTable MarkupTable(SerpMarkup markup, bool extras)
 {
