@@ -28,6 +28,8 @@ int main(int argc, char** argv)
 
     // A bare X server has no accessibility bus: keep GTK from looking for one.
     ::setenv("NO_AT_BRIDGE", "1", 0);
+    // Nor GL worth loading (see with-xvfb.sh).
+    ::setenv("GDK_GL", "disable", 0);
     wxApp::SetInstance(new CTestApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -67,7 +67,11 @@ fi
 # in its own directory, never in the user's profile: otherwise two tests of
 # the same program running at once share ~/.cache/PROGRAM, and each test
 # starts with what the runs before left in it.
-XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" "$@"
+# GDK_GL=disable: GTK would look up the X server's GL at start, only to
+# choose its visuals, and Xvfb's GL is Mesa's software renderer, whose
+# libraries (LLVM among them) take a tenth of a second to load into every
+# test. Nothing in the tests draws with GL; the browser objects never do.
+XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" GDK_GL=disable "$@"
 rc=$?
 if [ -n "$xvfb" ]; then
   kill "$xvfb" 2>/dev/null
