@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
     --sanitize) sanitize=ON; shift ;;
     --clang) extra_packages="$extra_packages clang libclang-rt-14-dev"
              cmake_options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); shift ;;
-    --packages) extra_packages=$2; shift 2 ;;
+    --packages) extra_packages="$extra_packages $2"; shift 2 ;;
     --cmake-option) cmake_options+=("$2"); shift 2 ;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
   esac
