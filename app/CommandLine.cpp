@@ -11,6 +11,7 @@
 #include "GuiWait.h"
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "RankComparison.h"
 #include "RunHistory.h"
 #include "RunSettings.h"
 #include "Runner.h"
@@ -80,12 +81,46 @@ CRunInput Input(const CCommandLine& command)
     return input;
 }
 
-// "found", page, position, as a line: KEYWORD<TAB>OUTCOME<TAB>PAGE<TAB>POSITION.
-std::string Line(const CSlotResult& result)
+std::string NumberOrDash(int value)
 {
-    auto number = [](int value) { return value > 0 ? std::to_string(value) : std::string("-"); };
-    return result.strKeyword + "\t" + HistoryOutcomeName(result.eOutcome) + "\t" + number(result.nPage) + "\t" +
-           number(result.nPosition) + "\n";
+    return value > 0 ? std::to_string(value) : std::string("-");
+}
+
+// "found", page, position, as a line: KEYWORD<TAB>OUTCOME<TAB>PAGE<TAB>POSITION,
+// then each competitor's overall place.
+std::string Line(const CSlotResult& result, const std::vector<CCompetitorColumn>& competitors, std::size_t n)
+{
+    std::string line = result.strKeyword + "\t" + HistoryOutcomeName(result.eOutcome) + "\t" +
+                       NumberOrDash(result.nPage) + "\t" + NumberOrDash(result.nPosition);
+    for (const CCompetitorColumn& competitor : competitors)
+        line += "\t" + NumberOrDash(competitor.places[n]);
+    return line + "\n";
+}
+
+// The domain's competitors: those given on the command line, stored for it
+// from now on, else those stored. Nothing when the history cannot be had.
+std::vector<std::string> CompetitorsOf(const std::string& domain, const std::vector<std::string>& given)
+{
+    CHistoryStore store(CHistoryStore::DefaultPath());
+    std::string error;
+    if (!store.Open(error))
+    {
+        std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
+        return given;
+    }
+    if (given.empty())
+        return store.Competitors(domain);
+    if (!store.SetCompetitors(domain, given, error))
+        std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
+    return store.Competitors(domain).empty() ? given : store.Competitors(domain);
+}
+
+std::vector<std::string> Cleaned(const std::vector<std::string>& typed)
+{
+    std::vector<std::string> cleaned;
+    for (const std::string& competitor : typed)
+        cleaned.push_back(CleanCompetitor(competitor));
+    return cleaned;
 }
 
 int Run(const CCommandLine& command)
@@ -101,6 +136,7 @@ int Run(const CCommandLine& command)
         return EXIT_USAGE;
     }
 
+    const std::vector<std::string> competitors = CompetitorsOf(input.strDomain, Cleaned(command.competitors));
     auto events = std::make_shared<CCollectedRun>();
     auto run = std::make_shared<CSearchRun>(input, events);
     CRunner runner;
@@ -119,12 +155,13 @@ int Run(const CCommandLine& command)
     std::vector<CHistoryRow> rows;
     for (const CSlotResult& result : results)
         rows.push_back(HistoryRowOf(result, input));
+    const std::vector<CCompetitorColumn> places = CompetitorColumns(rows, competitors);
     std::string output;
     if (command.bCsv)
-        output = HistoryCsv(rows, command.separator);
+        output = HistoryCsv(rows, command.separator, places);
     else
-        for (const CSlotResult& result : results)
-            output += Line(result);
+        for (std::size_t n = 0; n < results.size(); ++n)
+            output += Line(results[n], places, n);
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fflush(stdout);
 
@@ -144,7 +181,25 @@ int ExportCsv(const CCommandLine& command)
         std::fprintf(stderr, "trevano: %s\n", error.c_str());
         return EXIT_NO_PAGE;
     }
-    const std::string csv = HistoryCsv(store.Rows(command.domain), command.separator);
+    std::string csv;
+    if (command.pagesOf)
+    {
+        csv = ResultPagesCsv(store.RowsWithPages(command.domain, command.pagesOf), command.separator);
+    }
+    else if (command.domain)
+    {
+        // One domain: a column per competitor.
+        if (!command.competitors.empty() && !store.SetCompetitors(*command.domain, Cleaned(command.competitors), error))
+            std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
+        const std::vector<std::string> competitors = store.Competitors(*command.domain);
+        const std::vector<CHistoryRow> rows =
+            competitors.empty() ? store.Rows(command.domain) : store.RowsWithPages(command.domain);
+        csv = HistoryCsv(rows, command.separator, CompetitorColumns(rows, competitors));
+    }
+    else
+    {
+        csv = HistoryCsv(store.Rows(), command.separator);
+    }
     if (command.strOutput.empty())
     {
         std::fwrite(csv.data(), 1, csv.size(), stdout);
@@ -216,6 +271,28 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
             }
             command.separator = value[0];
         }
+        else if (arg == "--competitor")
+        {
+            if (!Value(args, i, value, error))
+                return false;
+            if (CleanCompetitor(value).empty())
+            {
+                error = "--competitor needs a domain";
+                return false;
+            }
+            if (static_cast<int>(command.competitors.size()) == CHistoryStore::MAX_COMPETITORS)
+            {
+                error = "at most " + std::to_string(CHistoryStore::MAX_COMPETITORS) + " competitors";
+                return false;
+            }
+            command.competitors.push_back(value);
+        }
+        else if (arg == "--pages-of")
+        {
+            if (!Value(args, i, value, error))
+                return false;
+            command.pagesOf = value;
+        }
         else if (arg == "--output")
         {
             if (!Value(args, i, command.strOutput, error))
@@ -227,11 +304,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
             return false;
         }
     }
-    const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.bCsv;
+    const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.bCsv ||
+                            !command.competitors.empty();
     if (command.eMode == CCommandLine::EMode::Dialog && (runOptions || command.separator != ',' ||
-                                                         !command.strOutput.empty()))
+                                                         !command.strOutput.empty() || command.pagesOf))
     {
         error = "these options go with --run or --export-csv";
+        return false;
+    }
+    if (command.pagesOf && command.eMode != CCommandLine::EMode::ExportCsv)
+    {
+        error = "--pages-of goes with --export-csv";
+        return false;
+    }
+    if (command.eMode == CCommandLine::EMode::ExportCsv && !command.competitors.empty() && !command.domain)
+    {
+        error = "--competitor with --export-csv needs --domain";
         return false;
     }
     return true;
@@ -244,14 +332,19 @@ std::string UsageText()
            "\n"
            "  --run                 search without the dialog, with hidden browser windows, using\n"
            "                        the stored settings and these options; prints one line per\n"
-           "                        keyword: KEYWORD, OUTCOME, PAGE, POSITION (tab-separated),\n"
-           "                        and stores the results in the history\n"
+           "                        keyword: KEYWORD, OUTCOME, PAGE, POSITION and each competitor's\n"
+           "                        overall place (tab-separated), and stores the results and\n"
+           "                        their result pages in the history\n"
            "    --domain DOMAIN     the domain to look for\n"
            "    --keyword WORDS     a keyword (up to 10 times; replaces the stored keywords)\n"
            "    --pages N           give up after N pages: 5, 10, 15, 20 or 25\n"
+           "    --competitor DOMAIN a competitor whose place is printed after each result (up to 5\n"
+           "                        times; stored for the domain and used by later runs)\n"
            "    --csv               print the results as CSV instead\n"
            "  --export-csv          print the stored history as CSV (--domain DOMAIN: one domain;\n"
-           "                        --output FILE: into a file)\n"
+           "                        --output FILE: into a file); with --domain a column per\n"
+           "                        competitor\n"
+           "    --pages-of KEYWORD  instead, every stored result of the keyword's result pages\n"
            "  --csv-separator C     the CSV field separator, e.g. ';' for spreadsheets set to German\n"
            "  --help                this text\n"
            "\n"
@@ -259,7 +352,9 @@ std::string UsageText()
            "could not be read for --export-csv).\n"
            "A run needs a display, as every browser does: from a timer, start it as\n"
            "  xvfb-run -a trevano --run\n"
-           "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/).\n";
+           "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"
+           "result pages are kept 400 days (KEEP_PAGES_DAYS in [HISTORY] of ~/.config/trevano.INI),\n"
+           "the results themselves for good.\n";
 }
 
 int RunCommandLine(const CCommandLine& command)

@@ -22,6 +22,9 @@ struct CCommandLine
     bool bCsv = false;
     char separator = ',';
     std::string strOutput; // --output FILE for --export-csv; empty: stdout
+    // --competitor DOMAIN: replace the domain's stored competitors.
+    std::vector<std::string> competitors;
+    std::optional<std::string> pagesOf; // --pages-of KEYWORD for --export-csv
 };
 
 // Reads the arguments (without the program name). False, with a reason,

@@ -49,5 +49,16 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
         row.nOverall = result.nOverall;
         row.strLink = result.strLink;
     }
+    for (const CResultPage& loaded : result.pages)
+    {
+        CStoredPage page;
+        page.nPage = loaded.nPage;
+        for (const CSerpFeatureField& field : SerpFeatureFields())
+            if (loaded.features.*field.flag)
+                page.features.push_back(field.name);
+        for (const COrganicResult& organic : loaded.results)
+            page.results.push_back({organic.nPlace, organic.nOverall, organic.strHost, organic.strLink, organic.strTitle});
+        row.pages.push_back(std::move(page));
+    }
     return row;
 }

@@ -1,5 +1,6 @@
 #include "RunSettings.h"
 
+#include "HistoryStore.h"
 #include "Profile.h"
 
 namespace
@@ -53,4 +54,12 @@ CRunInput CRunSettings::RunInput() const
     input.bGerman = !bEnglish;
     input.keywords = keywords;
     return input;
+}
+
+int PageRetentionDays()
+{
+    const int days = GetProfileInt("HISTORY", "KEEP_PAGES_DAYS", 0);
+    constexpr int DEFAULT_DAYS = static_cast<int>(DEFAULT_PAGE_RETENTION.count() / 24);
+    // Past a hundred years it would overflow the clock's arithmetic.
+    return days > 0 && days <= 36500 ? days : DEFAULT_DAYS;
 }

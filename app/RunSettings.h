@@ -32,3 +32,7 @@ struct CRunSettings
     // What a run searches for with these settings.
     CRunInput RunInput() const;
 };
+
+// How many days the result pages of an answer are kept: [HISTORY]
+// KEEP_PAGES_DAYS of the profile, 400 when not set or not a positive number.
+int PageRetentionDays();

@@ -4,6 +4,7 @@
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "RunHistory.h"
+#include "RunSettings.h"
 
 CRunner::CRunner(PageSourceFactory makeSource)
     : m_workers(makeSource ? std::move(makeSource) : PageSourceFactory(&CBrowserPageSource::Make))
@@ -18,6 +19,7 @@ CRunner::~CRunner()
 void CRunner::KeepHistory(std::string path, std::function<void(const std::string&)> onError)
 {
     m_pHistory = std::make_unique<CHistoryWriter>(std::move(path), std::move(onError));
+    m_pHistory->pageRetention = std::chrono::hours(24 * PageRetentionDays());
 }
 
 void CRunner::Record(const std::vector<CSlotResult>& results, const CRunInput& input)

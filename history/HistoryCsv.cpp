@@ -1,9 +1,34 @@
 #include "HistoryCsv.h"
 
-#include <initializer_list>
-
-std::string CsvField(const std::string& text, char separator)
+namespace
 {
+std::string Line(const std::vector<std::string>& fields, char separator)
+{
+    std::string text;
+    for (std::size_t n = 0; n < fields.size(); ++n)
+    {
+        if (n > 0)
+            text += separator;
+        text += CsvField(fields[n], separator);
+    }
+    return text + "\r\n";
+}
+
+std::string Number(int value)
+{
+    return value > 0 ? std::to_string(value) : std::string();
+}
+
+std::string Language(const CHistoryRow& row)
+{
+    return row.bGerman ? "de" : "en";
+}
+} // namespace
+
+std::string CsvField(const std::string& typed, char separator)
+{
+    const bool formula = !typed.empty() && std::string("=+-@\t\r").find(typed.front()) != std::string::npos;
+    const std::string text = formula ? "'" + typed : typed;
     const bool quote = text.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote)
@@ -18,26 +43,44 @@ std::string CsvField(const std::string& text, char separator)
     return field + '"';
 }
 
-std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator)
+std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
+                       const std::vector<CCompetitorColumn>& competitors)
 {
-    auto line = [separator](std::initializer_list<std::string> fields) {
-        std::string text;
-        bool first = true;
-        for (const std::string& field : fields)
-        {
-            if (!first)
-                text += separator;
-            text += CsvField(field, separator);
-            first = false;
-        }
-        return text + "\r\n";
-    };
-    auto number = [](int value) { return value > 0 ? std::to_string(value) : std::string(); };
-    std::string csv = line({"time", "domain", "keyword", "language", "page_limit", "outcome", "page", "position",
-                            "overall", "link"});
+    std::vector<std::string> header = {"time",     "domain", "keyword",  "language", "page_limit",
+                                       "outcome",  "page",   "position", "overall",  "link"};
+    for (const CCompetitorColumn& competitor : competitors)
+        header.push_back(competitor.strName);
+    std::string csv = Line(header, separator);
+    for (std::size_t n = 0; n < rows.size(); ++n)
+    {
+        const CHistoryRow& row = rows[n];
+        std::vector<std::string> fields = {HistoryTimeText(row.when), row.strDomain,      row.strKeyword,
+                                           Language(row),             Number(row.nPageLimit), row.strOutcome,
+                                           Number(row.nPage),         Number(row.nPosition), Number(row.nOverall),
+                                           row.strLink};
+        for (const CCompetitorColumn& competitor : competitors)
+            fields.push_back(n < competitor.places.size() ? Number(competitor.places[n]) : std::string());
+        csv += Line(fields, separator);
+    }
+    return csv;
+}
+
+std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
+{
+    std::string csv = Line({"time", "domain", "keyword", "language", "page", "place", "overall", "host", "title",
+                            "link", "page_features"},
+                           separator);
     for (const CHistoryRow& row : rows)
-        csv += line({HistoryTimeText(row.when), row.strDomain, row.strKeyword, row.bGerman ? "de" : "en",
-                     number(row.nPageLimit), row.strOutcome, number(row.nPage), number(row.nPosition),
-                     number(row.nOverall), row.strLink});
+        for (const CStoredPage& page : row.pages)
+        {
+            std::string features;
+            for (const std::string& name : page.features)
+                features += (features.empty() ? "" : " ") + name;
+            for (const CStoredResult& result : page.results)
+                csv += Line({HistoryTimeText(row.when), row.strDomain, row.strKeyword, Language(row),
+                             Number(page.nPage), Number(result.nPlace), Number(result.nOverall), result.strHost,
+                             result.strTitle, result.strLink, features},
+                            separator);
+        }
     return csv;
 }

@@ -7,7 +7,23 @@
 #include "HistoryStore.h"
 
 // One CSV field as RFC 4180 writes it: quoted when it holds the separator,
-// a quote, a line break or blanks at either end; quotes doubled.
+// a quote, a line break or blanks at either end; quotes doubled. A field
+// that a spreadsheet would take for a formula (beginning with '=', '+',
+// '-', '@', a tab or a carriage return) gets a leading apostrophe first:
+// titles and hosts come from web pages.
 std::string CsvField(const std::string& text, char separator);
-// A header row and one row per stored answer, lines ending in CR LF, UTF-8.
-std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator);
+
+// A competitor's column of a domain's history: its name, and its overall
+// place in each row (0: not seen; one entry per row).
+struct CCompetitorColumn
+{
+    std::string strName;
+    std::vector<int> places;
+};
+
+// A header row and one row per stored answer, lines ending in CR LF, UTF-8;
+// a column per competitor after the stored ones.
+std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
+                       const std::vector<CCompetitorColumn>& competitors = {});
+// One line per organic result of the rows' stored pages.
+std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator);

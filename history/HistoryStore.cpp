@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <chrono>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <iterator>
 #include <thread>
 #include <type_traits>
@@ -32,6 +34,34 @@ const char* const CREATE_V1 = "CREATE TABLE results ("
 const char* const MIGRATE_V1_V2 = "ALTER TABLE results ADD COLUMN language TEXT NOT NULL DEFAULT 'de';"
                                   "ALTER TABLE results ADD COLUMN page_limit INTEGER NOT NULL DEFAULT 0;"
                                   "ALTER TABLE results ADD COLUMN overall INTEGER NOT NULL DEFAULT 0;";
+// Version 3 keeps the result pages a search loaded, and each domain's
+// competitors. A result's texts are kept once (the same results come back
+// run after run) and referred to by number from each page.
+const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
+                                  " id INTEGER PRIMARY KEY,"
+                                  " result_id INTEGER NOT NULL,"
+                                  " seq INTEGER NOT NULL,"
+                                  " page INTEGER NOT NULL,"
+                                  " features TEXT NOT NULL DEFAULT '');"
+                                  "CREATE INDEX result_pages_by_result ON result_pages (result_id, seq);"
+                                  "CREATE TABLE result_texts ("
+                                  " id INTEGER PRIMARY KEY,"
+                                  " host TEXT NOT NULL,"
+                                  " link TEXT NOT NULL,"
+                                  " title TEXT NOT NULL,"
+                                  " UNIQUE (link, title, host));"
+                                  "CREATE TABLE organic ("
+                                  " page_id INTEGER NOT NULL,"
+                                  " n INTEGER NOT NULL,"
+                                  " place INTEGER NOT NULL,"
+                                  " overall INTEGER NOT NULL,"
+                                  " text_id INTEGER NOT NULL,"
+                                  " PRIMARY KEY (page_id, n)) WITHOUT ROWID;"
+                                  "CREATE TABLE competitors ("
+                                  " domain TEXT NOT NULL,"
+                                  " n INTEGER NOT NULL,"
+                                  " competitor TEXT NOT NULL,"
+                                  " PRIMARY KEY (domain, n));";
 
 // A prepared statement, finalised when it goes.
 class CStatement
@@ -48,12 +78,22 @@ public:
         sqlite3_bind_text(m_pStmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     void Bind(int index, int value) { sqlite3_bind_int(m_pStmt, index, value); }
+    void Bind64(int index, std::int64_t value) { sqlite3_bind_int64(m_pStmt, index, value); }
     std::string Text(int column) const
     {
         const unsigned char* text = sqlite3_column_text(m_pStmt, column);
         return text != nullptr ? reinterpret_cast<const char*>(text) : "";
     }
     int Int(int column) const { return sqlite3_column_int(m_pStmt, column); }
+    std::int64_t Int64(int column) const { return sqlite3_column_int64(m_pStmt, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(m_pStmt, column) == SQLITE_NULL; }
+    // Runs a statement that returns no rows, ready to be bound again.
+    bool Run()
+    {
+        const bool done = sqlite3_step(m_pStmt) == SQLITE_DONE;
+        sqlite3_reset(m_pStmt);
+        return done;
+    }
 
 private:
     sqlite3_stmt* m_pStmt = nullptr;
@@ -155,20 +195,79 @@ std::string InsertRowSql()
     return "INSERT INTO results (" + ColumnNames() + ") VALUES (" + values + ")";
 }
 
-// "SELECT time, ... FROM results" and what follows.
+// "SELECT id, time, ... FROM results" and what follows.
 std::string SelectRowsSql(const std::string& rest)
 {
-    return "SELECT " + ColumnNames() + " FROM results" + rest;
+    return "SELECT id, " + ColumnNames() + " FROM results" + rest;
 }
 
 CHistoryRow ReadRow(const CStatement& stmt)
 {
     CHistoryRow row;
+    row.nId = stmt.Int64(0);
     for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
-        ROW_COLUMNS[n].read(stmt, n, row);
+        ROW_COLUMNS[n].read(stmt, n + 1, row);
     return row;
 }
+
+// A page's feature names as one column: "adsTop,peopleAlsoAsk".
+std::string JoinFeatures(const std::vector<std::string>& features)
+{
+    std::string text;
+    for (const std::string& name : features)
+        text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
+std::vector<std::string> SplitFeatures(const std::string& text)
+{
+    std::vector<std::string> features;
+    std::size_t from = 0;
+    while (from < text.size())
+    {
+        std::size_t comma = text.find(',', from);
+        if (comma == std::string::npos)
+            comma = text.size();
+        if (comma > from)
+            features.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return features;
+}
+
+// "WHERE domain = ?1 AND keyword = ?2" for what is given, binding from 1.
+std::string Filter(const std::optional<std::string>& domain, const std::optional<std::string>& keyword,
+                   const char* prefix)
+{
+    std::string where;
+    int index = 0;
+    if (domain)
+        where += std::string(" WHERE ") + prefix + "domain = ?" + std::to_string(++index);
+    if (keyword)
+        where += std::string(where.empty() ? " WHERE " : " AND ") + prefix + "keyword = ?" + std::to_string(++index);
+    return where;
+}
+
+void BindFilter(CStatement& stmt, const std::optional<std::string>& domain, const std::optional<std::string>& keyword)
+{
+    int index = 0;
+    if (domain)
+        stmt.Bind(++index, *domain);
+    if (keyword)
+        stmt.Bind(++index, *keyword);
+}
 } // namespace
+
+bool CStoredResult::operator==(const CStoredResult& other) const
+{
+    return nPlace == other.nPlace && nOverall == other.nOverall && strHost == other.strHost &&
+           strLink == other.strLink && strTitle == other.strTitle;
+}
+
+bool CStoredPage::operator==(const CStoredPage& other) const
+{
+    return nPage == other.nPage && features == other.features && results == other.results;
+}
 
 std::string HistoryTimeText(std::chrono::system_clock::time_point when)
 {
@@ -277,6 +376,8 @@ bool CHistoryStore::Prepare(std::string& error)
         ok = Exec(m_pDb, CREATE_V1, error);
     if (ok && version <= 1)
         ok = Exec(m_pDb, MIGRATE_V1_V2, error);
+    if (ok && version <= 2)
+        ok = Exec(m_pDb, MIGRATE_V2_V3, error);
     if (ok && version < SCHEMA_VERSION)
         ok = Exec(m_pDb, ("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str(), error);
     return EndTransaction(m_pDb, ok, error);
@@ -333,15 +434,56 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
     bool ok = true;
     {
         CStatement insert(m_pDb, InsertRowSql().c_str());
-        ok = static_cast<bool>(insert);
+        CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features) VALUES (?1, ?2, ?3, ?4)");
+        CStatement findText(m_pDb, "SELECT id FROM result_texts WHERE link = ?1 AND title = ?2 AND host = ?3");
+        CStatement insertText(m_pDb, "INSERT INTO result_texts (link, title, host) VALUES (?1, ?2, ?3)");
+        CStatement insertOrganic(m_pDb,
+                                 "INSERT INTO organic (page_id, n, place, overall, text_id) VALUES (?1, ?2, ?3, ?4, ?5)");
+        ok = insert && insertPage && findText && insertText && insertOrganic;
+        // The number of a result's texts, kept once in the file.
+        auto textId = [&](const CStoredResult& result) -> std::int64_t {
+            findText.Bind(1, result.strLink);
+            findText.Bind(2, result.strTitle);
+            findText.Bind(3, result.strHost);
+            const bool found = sqlite3_step(findText.get()) == SQLITE_ROW;
+            const std::int64_t id = found ? findText.Int64(0) : 0;
+            sqlite3_reset(findText.get());
+            if (found)
+                return id;
+            insertText.Bind(1, result.strLink);
+            insertText.Bind(2, result.strTitle);
+            insertText.Bind(3, result.strHost);
+            return insertText.Run() ? sqlite3_last_insert_rowid(m_pDb) : 0;
+        };
         for (const CHistoryRow& row : rows)
         {
             if (!ok)
                 break;
-            sqlite3_reset(insert.get());
             for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
                 ROW_COLUMNS[n].write(insert, n + 1, row);
-            ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+            ok = insert.Run();
+            const std::int64_t rowId = sqlite3_last_insert_rowid(m_pDb);
+            for (std::size_t seq = 0; ok && seq < row.pages.size(); ++seq)
+            {
+                const CStoredPage& page = row.pages[seq];
+                insertPage.Bind64(1, rowId);
+                insertPage.Bind(2, static_cast<int>(seq));
+                insertPage.Bind(3, page.nPage);
+                insertPage.Bind(4, JoinFeatures(page.features));
+                ok = insertPage.Run();
+                const std::int64_t pageId = sqlite3_last_insert_rowid(m_pDb);
+                for (std::size_t n = 0; ok && n < page.results.size(); ++n)
+                {
+                    const std::int64_t text = textId(page.results[n]);
+                    ok = text > 0;
+                    insertOrganic.Bind64(1, pageId);
+                    insertOrganic.Bind(2, static_cast<int>(n));
+                    insertOrganic.Bind(3, page.results[n].nPlace);
+                    insertOrganic.Bind(4, page.results[n].nOverall);
+                    insertOrganic.Bind64(5, text);
+                    ok = ok && insertOrganic.Run();
+                }
+            }
         }
         if (!ok)
             error = Message(m_pDb, "write");
@@ -380,16 +522,159 @@ std::vector<CHistoryRow> CHistoryStore::Rows(const std::optional<std::string>& d
     std::vector<CHistoryRow> rows;
     if (m_pDb == nullptr)
         return rows;
-    CStatement stmt(m_pDb,
-                    SelectRowsSql(std::string(domain ? " WHERE domain = ?1" : "") + " ORDER BY domain, keyword, time, id")
-                        .c_str());
+    CStatement stmt(m_pDb, SelectRowsSql(Filter(domain, std::nullopt, "") + " ORDER BY domain, keyword, time, id").c_str());
     if (!stmt)
         return rows;
-    if (domain)
-        stmt.Bind(1, *domain);
+    BindFilter(stmt, domain, std::nullopt);
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         rows.push_back(ReadRow(stmt));
     return rows;
+}
+
+std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::string>& domain,
+                                                      const std::optional<std::string>& keyword) const
+{
+    std::vector<CHistoryRow> rows;
+    if (m_pDb == nullptr)
+        return rows;
+    {
+        CStatement stmt(m_pDb,
+                        SelectRowsSql(Filter(domain, keyword, "") + " ORDER BY domain, keyword, time, id").c_str());
+        if (!stmt)
+            return rows;
+        BindFilter(stmt, domain, keyword);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            rows.push_back(ReadRow(stmt));
+    }
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    for (std::size_t n = 0; n < rows.size(); ++n)
+        byId.emplace(rows[n].nId, n);
+    // One pass over the pages of the same answers, each page with its
+    // results in order.
+    CStatement stmt(m_pDb, ("SELECT p.result_id, p.id, p.page, p.features, o.place, o.overall, t.host, t.link, t.title"
+                            " FROM results r JOIN result_pages p ON p.result_id = r.id"
+                            " LEFT JOIN organic o ON o.page_id = p.id"
+                            " LEFT JOIN result_texts t ON t.id = o.text_id" +
+                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq, o.n")
+                               .c_str());
+    if (!stmt)
+        return rows;
+    BindFilter(stmt, domain, keyword);
+    std::int64_t lastPage = 0;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    {
+        const auto row = byId.find(stmt.Int64(0));
+        if (row == byId.end())
+            continue;
+        std::vector<CStoredPage>& pages = rows[row->second].pages;
+        const std::int64_t pageId = stmt.Int64(1);
+        if (pages.empty() || pageId != lastPage)
+        {
+            CStoredPage page;
+            page.nPage = stmt.Int(2);
+            page.features = SplitFeatures(stmt.Text(3));
+            pages.push_back(std::move(page));
+            lastPage = pageId;
+        }
+        if (stmt.IsNull(4))
+            continue; // a page without organic results
+        CStoredResult result;
+        result.nPlace = stmt.Int(4);
+        result.nOverall = stmt.Int(5);
+        result.strHost = stmt.Text(6);
+        result.strLink = stmt.Text(7);
+        result.strTitle = stmt.Text(8);
+        pages.back().results.push_back(std::move(result));
+    }
+    return rows;
+}
+
+int CHistoryStore::PrunePages(std::chrono::system_clock::time_point before, std::string& error)
+{
+    if (m_pDb == nullptr)
+    {
+        error = "the history file is not open";
+        return -1;
+    }
+    if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+        return -1;
+    int removed = 0;
+    bool ok = true;
+    {
+        const char* const steps[] = {
+            "DELETE FROM organic WHERE page_id IN (SELECT p.id FROM result_pages p JOIN results r"
+            " ON r.id = p.result_id WHERE r.time < ?1)",
+            "DELETE FROM result_pages WHERE result_id IN (SELECT id FROM results WHERE time < ?1)",
+        };
+        for (const char* sql : steps)
+        {
+            CStatement stmt(m_pDb, sql);
+            ok = ok && stmt;
+            if (!ok)
+                break;
+            stmt.Bind(1, HistoryTimeText(before));
+            ok = stmt.Run();
+            removed = sqlite3_changes(m_pDb);
+        }
+        // Texts no page refers to any more.
+        if (ok && removed > 0)
+            ok = Exec(m_pDb, "DELETE FROM result_texts WHERE id NOT IN (SELECT text_id FROM organic)", error);
+        else if (!ok)
+            error = Message(m_pDb, "remove old pages");
+    }
+    return EndTransaction(m_pDb, ok, error) ? removed : -1;
+}
+
+std::vector<std::string> CHistoryStore::Competitors(const std::string& domain) const
+{
+    std::vector<std::string> competitors;
+    if (m_pDb == nullptr)
+        return competitors;
+    CStatement stmt(m_pDb, "SELECT competitor FROM competitors WHERE domain = ?1 ORDER BY n");
+    if (!stmt)
+        return competitors;
+    stmt.Bind(1, domain);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        competitors.push_back(stmt.Text(0));
+    return competitors;
+}
+
+bool CHistoryStore::SetCompetitors(const std::string& domain, const std::vector<std::string>& competitors,
+                                   std::string& error)
+{
+    if (m_pDb == nullptr)
+    {
+        error = "the history file is not open";
+        return false;
+    }
+    std::vector<std::string> kept;
+    for (const std::string& competitor : competitors)
+        if (!competitor.empty() && std::find(kept.begin(), kept.end(), competitor) == kept.end() &&
+            static_cast<int>(kept.size()) < MAX_COMPETITORS)
+            kept.push_back(competitor);
+    if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = true;
+    {
+        CStatement remove(m_pDb, "DELETE FROM competitors WHERE domain = ?1");
+        CStatement insert(m_pDb, "INSERT INTO competitors (domain, n, competitor) VALUES (?1, ?2, ?3)");
+        ok = remove && insert;
+        if (ok)
+        {
+            remove.Bind(1, domain);
+            ok = remove.Run();
+        }
+        for (std::size_t n = 0; ok && n < kept.size(); ++n)
+        {
+            insert.Bind(1, domain);
+            insert.Bind(2, static_cast<int>(n));
+            insert.Bind(3, kept[n]);
+            ok = insert.Run();
+        }
+        if (!ok)
+            error = Message(m_pDb, "write");
+    }
+    return EndTransaction(m_pDb, ok, error);
 }
 
 CHistoryWriter::CHistoryWriter(std::string path, std::function<void(const std::string&)> onError,
@@ -453,8 +738,15 @@ void CHistoryWriter::Work()
         {
             store = std::make_unique<CHistoryStore>(m_strPath);
             std::string movedAside;
-            if (store->Open(error, &movedAside) && !movedAside.empty() && m_onError)
-                m_onError("the history file was damaged and has been kept as " + movedAside);
+            if (store->Open(error, &movedAside))
+            {
+                if (!movedAside.empty() && m_onError)
+                    m_onError("the history file was damaged and has been kept as " + movedAside);
+                // Once per opening, which is once per run for the program.
+                std::string pruneError;
+                if (store->PrunePages(std::chrono::system_clock::now() - pageRetention, pruneError) < 0 && m_onError)
+                    m_onError("old result pages could not be removed: " + pruneError);
+            }
         }
         if (store->IsOpen())
             stored = store->Add(rows, error);

@@ -17,9 +17,32 @@
 
 struct sqlite3;
 
+// One organic result of a stored result page.
+struct CStoredResult
+{
+    int nPlace = 0;   // on its page, 1-based
+    int nOverall = 0; // among all results of the search
+    std::string strHost; // lower case; empty when the result names none
+    std::string strLink; // as a reader knows it
+    std::string strTitle;
+
+    bool operator==(const CStoredResult& other) const;
+};
+
+// A result page a search loaded, as stored with its answer.
+struct CStoredPage
+{
+    int nPage = 0; // 1-based
+    std::vector<std::string> features; // names of what the page showed besides its results
+    std::vector<CStoredResult> results; // in page order
+
+    bool operator==(const CStoredPage& other) const;
+};
+
 // One stored answer.
 struct CHistoryRow
 {
+    std::int64_t nId = 0;                       // in the file; 0 until stored
     std::chrono::system_clock::time_point when; // stored in UTC
     std::string strDomain;                      // as cleaned for the run
     std::string strKeyword;
@@ -30,6 +53,10 @@ struct CHistoryRow
     int nPosition = 0;      // organic position on the page; 0 when unknown
     int nOverall = 0;       // organic position overall; 0 when unknown
     std::string strLink;
+    // The result pages the search loaded, in load order. Read back only by
+    // RowsWithPages; empty when none were kept (older files, pages past
+    // their keeping time).
+    std::vector<CStoredPage> pages;
 };
 
 // "2026-12-16T09:15:00Z"
@@ -41,7 +68,9 @@ class CHistoryStore
 {
 public:
     // The schema this program writes; older files are brought up to it.
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
+    // Competitor domains kept per own domain, at most.
+    static constexpr int MAX_COMPETITORS = 5;
 
     // $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/).
     static std::string DefaultPath();
@@ -61,7 +90,8 @@ public:
     bool IsOpen() const { return m_pDb != nullptr; }
     const std::string& Path() const { return m_strPath; }
 
-    // Stores the rows in one transaction; false, with a reason, when not.
+    // Stores the rows, with their pages, in one transaction; false, with a
+    // reason, when not.
     bool Add(const std::vector<CHistoryRow>& rows, std::string& error);
     // The last stored answer for a domain and keyword (newest time).
     std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword) const;
@@ -69,7 +99,21 @@ public:
     std::vector<std::string> Domains() const;
     // Every stored answer, or those of one domain, by keyword, then time.
     std::vector<CHistoryRow> Rows(const std::optional<std::string>& domain = std::nullopt) const;
+    // The same with their pages, of one domain (all when none) and one
+    // keyword (all when none).
+    std::vector<CHistoryRow> RowsWithPages(const std::optional<std::string>& domain,
+                                           const std::optional<std::string>& keyword = std::nullopt) const;
     int SchemaVersion() const;
+
+    // Removes the pages of answers older than `before`; the answers stay.
+    // The number of pages removed, or -1 with a reason.
+    int PrunePages(std::chrono::system_clock::time_point before, std::string& error);
+
+    // A domain's competitors, in the order given.
+    std::vector<std::string> Competitors(const std::string& domain) const;
+    // Replaces them (blank ones and repeats dropped, at most MAX_COMPETITORS
+    // kept); false, with a reason, when not stored.
+    bool SetCompetitors(const std::string& domain, const std::vector<std::string>& competitors, std::string& error);
 
 private:
     bool Prepare(std::string& error);
@@ -78,6 +122,9 @@ private:
     std::string m_strPath;
     sqlite3* m_pDb = nullptr;
 };
+
+// How long the result pages of an answer are kept, unless set otherwise.
+constexpr std::chrono::hours DEFAULT_PAGE_RETENTION{24 * 400};
 
 // Stores rows on a thread of its own, so that the GUI never waits for the
 // file. Rows are written in the order given; the destructor writes what is
@@ -99,6 +146,9 @@ public:
     bool Drain(std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds drainTimeout{std::chrono::seconds(10)};
+    // Pages of answers older than this are removed whenever the file is
+    // opened; set before the first Post.
+    std::chrono::hours pageRetention{DEFAULT_PAGE_RETENTION};
 
 private:
     void Work();

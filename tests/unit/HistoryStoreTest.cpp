@@ -52,6 +52,20 @@ class HistoryStoreTest : public CTempDirTest
 {
 protected:
     std::string Path() const { return m_dir + "/trevano/history.sqlite"; }
+    // How many distinct result texts the file holds.
+    int TextCount() const
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* count = nullptr;
+        int texts = -1;
+        if (sqlite3_open(Path().c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM result_texts", -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            texts = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        return texts;
+    }
 };
 
 TEST_F(HistoryStoreTest, RowsComeBackAsTheyWentIn)
@@ -98,7 +112,7 @@ TEST_F(HistoryStoreTest, AFileOfTheFirstSchemaIsBroughtUpToDate)
     CHistoryStore store(Path());
     std::string error;
     ASSERT_TRUE(store.Open(error)) << error;
-    EXPECT_EQ(store.SchemaVersion(), 2);
+    EXPECT_EQ(store.SchemaVersion(), CHistoryStore::SCHEMA_VERSION);
     const std::optional<CHistoryRow> old = store.Last("myshop.example", "shoes");
     ASSERT_TRUE(old.has_value()) << "the old answers are kept";
     EXPECT_EQ(old->nPage, 2);
@@ -107,6 +121,147 @@ TEST_F(HistoryStoreTest, AFileOfTheFirstSchemaIsBroughtUpToDate)
     EXPECT_TRUE(old->bGerman);
     ASSERT_TRUE(store.Add({Row("shoes", 1, 1, 1, 3600 * 24 * 400)}, error)) << error;
     EXPECT_EQ(store.Rows().size(), 2u);
+}
+
+// A page of results on hosts "HOST-1.example"..., the own domain at `own`.
+CStoredPage Page(int page, int count, int own = 0)
+{
+    CStoredPage stored;
+    stored.nPage = page;
+    stored.features = {"adsTop", "peopleAlsoAsk"};
+    for (int place = 1; place <= count; ++place)
+    {
+        const std::string host = place == own ? "myshop.example" : "host-" + std::to_string(place) + ".example";
+        stored.results.push_back({place, (page - 1) * 10 + place, host, "https://" + host + "/p" + std::to_string(page),
+                                  "Title " + std::to_string(place) + " & \"more\""});
+    }
+    return stored;
+}
+
+TEST_F(HistoryStoreTest, AnAnswersPagesComeBackInTheOrderLoaded)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CHistoryRow found = Row("shoes", 2, 4, 14);
+    // Resumed at page 2, fell back to page 1 and found it there again.
+    found.pages = {Page(2, 10), Page(1, 9), Page(2, 10, 4)};
+    found.pages[1].features.clear();
+    found.pages[1].results.clear(); // a page without organic results stays a page
+    CHistoryRow other = Row("boots", 0, 0, 0, 60);
+    other.pages = {Page(1, 10)};
+    ASSERT_TRUE(store.Add({found, other, Row("hats", 1, 1, 1, 120)}, error)) << error;
+    const int texts = TextCount();
+    // The same results a day later are stored once more on their pages, not
+    // as texts.
+    CHistoryRow later = Row("shoes", 2, 4, 14, 86400);
+    later.pages = {Page(2, 10, 4)};
+    ASSERT_TRUE(store.Add({later}, error)) << error;
+    EXPECT_EQ(TextCount(), texts) << "each result's texts are kept once";
+
+    const std::vector<CHistoryRow> rows = store.RowsWithPages(std::string("myshop.example"), std::string("shoes"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].pages, found.pages);
+    EXPECT_EQ(rows[1].pages, later.pages);
+    EXPECT_NE(rows[0].nId, rows[1].nId);
+    const std::vector<CHistoryRow> all = store.RowsWithPages(std::nullopt);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].strKeyword, "boots");
+    EXPECT_EQ(all[0].pages, other.pages);
+    EXPECT_TRUE(all[1].pages.empty()) << "hats kept no pages";
+    EXPECT_TRUE(store.Rows().front().pages.empty()) << "only read when asked for";
+}
+
+TEST_F(HistoryStoreTest, PagesPastTheirTimeGoButTheAnswersStay)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CHistoryRow old = Row("shoes", 1, 3, 3, -3600 * 24 * 30);
+    old.pages = {Page(1, 10, 3)};
+    CHistoryRow recent = Row("shoes", 1, 2, 2);
+    recent.pages = {Page(1, 10, 2)};
+    recent.pages[0].results[0].strTitle = "Only in the recent run";
+    ASSERT_TRUE(store.Add({old, recent}, error)) << error;
+
+    const auto cut = old.when + std::chrono::hours(24);
+    ASSERT_EQ(TextCount(), 13) << "the recent page shares seven of its ten";
+    EXPECT_EQ(store.PrunePages(cut, error), 1) << error;
+    EXPECT_EQ(TextCount(), 10) << "the texts of the recent page alone";
+    EXPECT_EQ(store.PrunePages(cut, error), 0) << "nothing more to remove";
+    const std::vector<CHistoryRow> rows = store.RowsWithPages(std::string("myshop.example"));
+    ASSERT_EQ(rows.size(), 2u) << "the answers are kept";
+    EXPECT_EQ(rows[0].nPage, 1);
+    EXPECT_TRUE(rows[0].pages.empty());
+    EXPECT_EQ(rows[1].pages, recent.pages) << "texts still used by the recent page survive";
+
+    // The writer prunes when it opens the file (the recent answer is older
+    // than an hour by the real clock).
+    {
+        CHistoryWriter writer(Path(), [](const std::string& reason) { ADD_FAILURE() << reason; });
+        writer.pageRetention = std::chrono::hours(1);
+        writer.Post({Row("boots", 0, 0, 0)});
+        ASSERT_TRUE(writer.Drain(30s));
+    }
+    for (const CHistoryRow& row : store.RowsWithPages(std::string("myshop.example")))
+        EXPECT_TRUE(row.pages.empty()) << row.strKeyword;
+    EXPECT_EQ(TextCount(), 0);
+    EXPECT_EQ(store.Rows().size(), 3u);
+}
+
+TEST_F(HistoryStoreTest, CompetitorsAreKeptPerDomainInTheOrderGiven)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_TRUE(store.Competitors("myshop.example").empty());
+    ASSERT_TRUE(store.SetCompetitors("myshop.example",
+                                     {"rival.example", "", "bäcker.example", "rival.example", "a.example", "b.example",
+                                      "c.example", "d.example"},
+                                     error))
+        << error;
+    EXPECT_EQ(store.Competitors("myshop.example"),
+              (std::vector<std::string>{"rival.example", "bäcker.example", "a.example", "b.example", "c.example"}))
+        << "blanks and repeats dropped, five kept";
+    ASSERT_TRUE(store.SetCompetitors("other.example", {"x.example"}, error)) << error;
+    ASSERT_TRUE(store.SetCompetitors("myshop.example", {"other.example"}, error)) << error;
+    EXPECT_EQ(store.Competitors("myshop.example"), std::vector<std::string>{"other.example"});
+    EXPECT_EQ(store.Competitors("other.example"), std::vector<std::string>{"x.example"});
+    EXPECT_TRUE(store.Domains().empty()) << "competitors are not answers";
+}
+
+TEST_F(HistoryStoreTest, AFileOfTheSecondSchemaKeepsEveryRow)
+{
+    std::filesystem::create_directories(m_dir + "/trevano");
+    Sql(Path(), "CREATE TABLE results (id INTEGER PRIMARY KEY, time TEXT NOT NULL, domain TEXT NOT NULL,"
+                " keyword TEXT NOT NULL, outcome TEXT NOT NULL, page INTEGER NOT NULL DEFAULT 0,"
+                " position INTEGER NOT NULL DEFAULT 0, link TEXT NOT NULL DEFAULT '',"
+                " language TEXT NOT NULL DEFAULT 'de', page_limit INTEGER NOT NULL DEFAULT 0,"
+                " overall INTEGER NOT NULL DEFAULT 0);"
+                "CREATE INDEX results_by_search ON results (domain, keyword, time);"
+                "INSERT INTO results (time, domain, keyword, outcome, page, position, link, language, page_limit, overall)"
+                " VALUES ('2026-01-02T03:04:05Z', 'myshop.example', 'shoes', 'found', 2, 5, 'http://myshop.example/',"
+                " 'en', 25, 15),"
+                " ('2026-01-03T03:04:05Z', 'myshop.example', 'shoes', 'not_found', 0, 0, '', 'de', 5, 0),"
+                " ('2026-01-03T03:04:05Z', 'bäcker.example', 'brot', 'stopped', 0, 0, '', 'de', 10, 0);"
+                "PRAGMA user_version=2;");
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.SchemaVersion(), 3);
+    const std::vector<CHistoryRow> rows = store.RowsWithPages(std::nullopt);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].nOverall, 15);
+    EXPECT_FALSE(rows[1].bGerman);
+    EXPECT_EQ(rows[1].nPageLimit, 25);
+    EXPECT_EQ(rows[2].strOutcome, "not_found");
+    EXPECT_EQ(rows[0].strOutcome, "stopped");
+    for (const CHistoryRow& row : rows)
+        EXPECT_TRUE(row.pages.empty());
+    CHistoryRow added = Row("shoes", 1, 1, 1, 3600 * 24 * 400);
+    added.pages = {Page(1, 10, 1)};
+    ASSERT_TRUE(store.Add({added}, error)) << error;
+    EXPECT_EQ(store.RowsWithPages(std::string("myshop.example")).back().pages, added.pages);
 }
 
 TEST_F(HistoryStoreTest, AFileOfANewerProgramIsLeftAlone)
@@ -269,6 +424,15 @@ const CsvCase CSV_CASES[] = {
     {"UmlautsAsUtf8", "Bäckerstraße", ';', "Bäckerstraße"},
     {"BlankAtTheEnd", "shoes ", ',', "\"shoes \""},
     {"Empty", "", ',', ""},
+    // A spreadsheet runs these as formulas: an apostrophe keeps them text.
+    {"FormulaEquals", "=HYPERLINK(\"http://x.example\",\"click\")", ',',
+     "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\""},
+    {"FormulaPlus", "+49 30 1234", ',', "'+49 30 1234"},
+    {"FormulaMinus", "-5 tips", ';', "'-5 tips"},
+    {"FormulaAt", "@SUM(A1)", ',', "'@SUM(A1)"},
+    {"FormulaTab", "\tx", ',', "'\tx"},
+    {"FormulaCarriageReturn", "\r=1", ',', "\"'\r=1\""},
+    {"MinusInsideIsPlain", "t-shirts", ',', "t-shirts"},
 };
 
 class CsvFieldTest : public ::testing::TestWithParam<CsvCase>
@@ -290,5 +454,24 @@ TEST(HistoryCsvTest, HeaderAndOneLinePerRow)
     EXPECT_EQ(csv, "time;domain;keyword;language;page_limit;outcome;page;position;overall;link\r\n"
                    "2026-12-16T09:00:00Z;myshop.example;red, shoes;de;10;found;3;7;27;http://myshop.example/red, shoes\r\n"
                    "2026-12-16T09:00:00Z;myshop.example;socks;de;10;not_found;;;;\r\n");
+}
+
+TEST(HistoryCsvTest, CompetitorsGetAColumnEachAndPagesALinePerResult)
+{
+    CHistoryRow found = Row("-5 tips", 1, 2, 2);
+    CHistoryRow missed = Row("socks", 0, 0, 0);
+    const std::string csv = HistoryCsv({found, missed}, ',', {{"rival.example", {1, 0}}, {"other.example", {0, 12}}});
+    EXPECT_EQ(csv, "time,domain,keyword,language,page_limit,outcome,page,position,overall,link,rival.example,other.example\r\n"
+                   "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,10,found,1,2,2,http://myshop.example/-5 tips,1,\r\n"
+                   "2026-12-16T09:00:00Z,myshop.example,socks,de,10,not_found,,,,,,12\r\n");
+
+    found.pages = {{1, {"adsTop", "featuredSnippet"}, {{1, 1, "x.example", "http://x.example/", "=HYPERLINK(\"http://x.example\",\"click\")"},
+                                                       {2, 2, "myshop.example", "http://myshop.example/tips", "Tips; five"}}}};
+    EXPECT_EQ(ResultPagesCsv({found, missed}, ','),
+              "time,domain,keyword,language,page,place,overall,host,title,link,page_features\r\n"
+              "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,1,1,x.example,"
+              "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\",http://x.example/,adsTop featuredSnippet\r\n"
+              "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,2,2,myshop.example,Tips; five,http://myshop.example/tips,"
+              "adsTop featuredSnippet\r\n");
 }
 } // namespace

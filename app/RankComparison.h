@@ -1,0 +1,63 @@
+// Who ranks around the user: a competitor's place in a stored answer, read
+// from the result pages the search loaded, the change of a place since the
+// run before, and the page's features in words. No window knowledge, for
+// the history window, the command line and the CSV alike.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DomainMatch.h"
+#include "HistoryCsv.h"
+#include "HistoryStore.h"
+
+// Where a domain stood on the pages a stored answer loaded.
+struct CCompetitorPlace
+{
+    bool bPagesKept = false; // false: no pages stored for the answer, so nothing is known
+    int nOverall = 0;        // 0: not on the pages loaded
+    int nPage = 0;
+    int nPlace = 0;
+};
+
+// A competitor as typed: blanks at the ends and an "http://" or "https://"
+// before it removed, as is one '/' at its end.
+std::string CleanCompetitor(std::string typed);
+
+// Whether an organic result leads to the domain (its link or its host,
+// matched as the own domain is).
+bool ResultHolds(const CStoredResult& result, const CDomainMatch& domain);
+// The domain's best (first) organic result on the answer's pages.
+CCompetitorPlace CompetitorPlaceIn(const CHistoryRow& row, const CDomainMatch& domain);
+
+// The page of the answer a reader wants to see: the page the domain was
+// found on, else page 1; null when the answer kept no pages.
+const CStoredPage* ShownPageOf(const CHistoryRow& row);
+
+// "nicht unter den ersten 3 durchsuchten Seiten" / "not among the first 3
+// pages searched"; for pages that do not begin at 1 (a search that resumed
+// at the page of its last hit) "nicht auf den durchsuchten Seiten 3–4".
+std::string NotSeenText(const CHistoryRow& row, bool german);
+// A place in a table cell: "7", the not-seen text, or "–" when unknown.
+std::string PlaceText(const CCompetitorPlace& place, const CHistoryRow& row, bool german);
+
+// How a place moved since the run before: "2 besser" / "up 2",
+// "3 schlechter" / "down 3", "gleich" / "same", "neu" / "new" (not seen
+// before), "verloren" / "lost" (not seen now); empty when either run tells
+// nothing.
+std::string ChangeText(std::optional<int> before, std::optional<int> now, bool german);
+
+// The features of a page in words, e.g. "Anzeigen oben, Ähnliche Fragen,
+// Hervorgehobenes Snippet"; names it does not know are left out.
+std::string FeaturesText(const std::vector<std::string>& features, bool german);
+
+// The own domain's overall place in a stored answer: none when not found or
+// the answer tells no place (stopped, failed).
+std::optional<int> OwnPlaceOf(const CHistoryRow& row);
+// Whether the answer says anything about places (found or not found).
+bool TellsPlace(const CHistoryRow& row);
+
+// The CSV columns of competitors over rows that hold their pages.
+std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CHistoryRow>& rows,
+                                                 const std::vector<std::string>& competitors);
