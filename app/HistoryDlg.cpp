@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/dataview.h>
+#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "AccessibleLink.h"
 #include "HistoryCsv.h"
 #include "MessageBox.h"
+#include "RankComparison.h"
+#include "SearchRun.h"
 
 namespace
 {
@@ -63,8 +68,37 @@ std::string OutcomeText(const std::string& outcome, bool german)
     return outcome;
 }
 
-// Not the stock Close button: GTK would label it in its own language.
+// Not the stock buttons: GTK would label them in its own language.
 constexpr int ID_CLOSE_HISTORY = wxID_HIGHEST + 1;
+constexpr int ID_EXPORT_PAGES = wxID_HIGHEST + 2;
+constexpr int ID_COMPETITORS = wxID_HIGHEST + 3;
+constexpr int ID_OK_COMPETITORS = wxID_HIGHEST + 4;
+constexpr int ID_CANCEL_COMPETITORS = wxID_HIGHEST + 5;
+
+// The page list's rows of the own domain and of competitors stand out.
+class CMarkedRows : public wxDataViewListStore
+{
+public:
+    std::vector<int> marks; // per row: 0 none, 1 own, 2 competitor
+
+    bool GetAttrByRow(unsigned int row, unsigned int, wxDataViewItemAttr& attr) const override
+    {
+        const int mark = row < marks.size() ? marks[row] : 0;
+        if (mark == 0)
+            return false;
+        attr.SetBold(mark == 1);
+        attr.SetBackgroundColour(mark == 1 ? wxColour(255, 236, 160) : wxColour(222, 235, 250));
+        return true;
+    }
+};
+
+// The place a row's answer gives a competitor, and whether it is known.
+std::optional<int> KnownPlace(const CCompetitorPlace& place)
+{
+    if (!place.bPagesKept || place.nOverall == 0)
+        return std::nullopt;
+    return place.nOverall;
+}
 } // namespace
 
 std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
@@ -73,20 +107,90 @@ std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
     for (const CHistoryRow& row : rows)
     {
         // Answers that say nothing of the place (stopped, failed) are left out.
-        const bool found = row.strOutcome == "found";
-        if (!found && row.strOutcome != "not_found")
+        if (!TellsPlace(row))
             continue;
         if (series.empty() || series.back().strKeyword != row.strKeyword)
             series.push_back(CRankSeries{row.strKeyword, {}});
-        std::optional<int> overall;
-        if (found)
-            overall = row.nOverall > 0 ? row.nOverall : (row.nPage - 1) * 10 + std::max(row.nPosition, 1);
-        series.back().points.push_back(CRankSeries::CPoint{row.when, overall});
+        series.back().points.push_back(CRankSeries::CPoint{row.when, OwnPlaceOf(row)});
     }
     return series;
 }
 
-CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german)
+std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows, const std::string& domain,
+                                            const std::vector<std::string>& competitors)
+{
+    std::vector<CRankSeries> series;
+    CRankSeries own{domain, {}, true};
+    for (const CHistoryRow& row : rows)
+        if (TellsPlace(row))
+            own.points.push_back({row.when, OwnPlaceOf(row)});
+    series.push_back(std::move(own));
+    for (const std::string& competitor : competitors)
+    {
+        const CDomainMatch match(competitor);
+        CRankSeries line{competitor, {}};
+        // Only runs that kept their pages say where a competitor stood.
+        for (const CHistoryRow& row : rows)
+        {
+            const CCompetitorPlace place = CompetitorPlaceIn(row, match);
+            if (place.bPagesKept)
+                line.points.push_back({row.when, KnownPlace(place)});
+        }
+        series.push_back(std::move(line));
+    }
+    return series;
+}
+
+CCompetitorsDlg::CCompetitorsDlg(wxWindow* parent, const std::string& domain,
+                                 const std::vector<std::string>& competitors, bool german)
+    : wxDialog(parent, wxID_ANY, german ? "Mitbewerber" : "Competitors")
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              U8((german ? "Mitbewerber von " : "Competitors of ") + domain +
+                                 (german ? " (bis zu fünf Domains):" : " (up to five domains):"))),
+             0, wxALL, 10);
+    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
+    grid->AddGrowableCol(1);
+    for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
+    {
+        auto* label = new wxStaticText(this, wxID_ANY,
+                                       U8((german ? "Mitbewerber " : "Competitor ") + std::to_string(n + 1) + ":"));
+        auto* edit = new wxTextCtrl(this, wxID_ANY,
+                                    n < static_cast<int>(competitors.size()) ? U8(competitors[static_cast<std::size_t>(n)])
+                                                                             : wxString(),
+                                    wxDefaultPosition, FromDIP(wxSize(260, -1)));
+        LabelForTools(label, edit);
+        grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(edit, 1, wxEXPAND);
+        m_edits.push_back(edit);
+    }
+    top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, ID_OK_COMPETITORS, "OK"), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, ID_CANCEL_COMPETITORS, german ? "Abbrechen" : "Cancel"));
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    SetAffirmativeId(ID_OK_COMPETITORS);
+    SetEscapeId(ID_CANCEL_COMPETITORS);
+    CentreOnParent();
+}
+
+std::vector<std::string> CCompetitorsDlg::Competitors() const
+{
+    std::vector<std::string> competitors;
+    for (const wxTextCtrl* edit : m_edits)
+    {
+        const std::string competitor = CleanCompetitor(edit->GetValue().utf8_string());
+        if (!competitor.empty())
+            competitors.push_back(competitor);
+    }
+    return competitors;
+}
+
+CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german,
+                         const std::string& keyword)
     : wxDialog(parent, wxID_ANY, german ? "Verlauf" : "History", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
     , m_strPath(historyPath)
@@ -98,32 +202,64 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     row->Add(domainLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_comboDomain = new wxChoice(this, wxID_ANY);
     LabelForTools(domainLabel, m_comboDomain);
-    row->Add(m_comboDomain, 1);
+    row->Add(m_comboDomain, 1, wxRIGHT, 16);
+    auto* keywordLabel = new wxStaticText(this, wxID_ANY, german ? "Stichwort:" : "Keyword:");
+    row->Add(keywordLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_comboKeyword = new wxChoice(this, wxID_ANY);
+    LabelForTools(keywordLabel, m_comboKeyword);
+    row->Add(m_comboKeyword, 1, wxRIGHT, 16);
+    m_btnCompetitors = new wxButton(this, ID_COMPETITORS, german ? "Mitbewerber..." : "Competitors...");
+    row->Add(m_btnCompetitors, 0);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
 
     // GTK's own tree view: a screen reader reads it as a table with its
     // column headers, which a self-drawn list would not offer.
-    m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 180)),
+    m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(900, 170)),
                                     wxDV_SINGLE | wxDV_ROW_LINES);
-    const auto column = [this](const char* title, int width, wxAlignment align) {
-        m_list->AppendTextColumn(wxString::FromUTF8(title), wxDATAVIEW_CELL_INERT, FromDIP(width), align);
+    const auto column = [](wxDataViewListCtrl* list, const std::string& title, int width, wxAlignment align) {
+        return list->AppendTextColumn(U8(title), wxDATAVIEW_CELL_INERT, list->FromDIP(width), align);
     };
-    column(german ? "Stichwort" : "Keyword", 145, wxALIGN_LEFT);
-    column(german ? "Datum" : "Date", 130, wxALIGN_LEFT);
-    column(german ? "Seite" : "Page", 55, wxALIGN_RIGHT);
-    column("Position", 80, wxALIGN_RIGHT);
-    column(german ? "Platz gesamt" : "Overall", 110, wxALIGN_RIGHT);
-    column(german ? "Ergebnis" : "Outcome", 120, wxALIGN_LEFT);
+    column(m_list, german ? "Stichwort" : "Keyword", 130, wxALIGN_LEFT);
+    column(m_list, german ? "Datum" : "Date", 125, wxALIGN_LEFT);
+    column(m_list, german ? "Seite" : "Page", 50, wxALIGN_RIGHT);
+    column(m_list, "Position", 70, wxALIGN_RIGHT);
+    column(m_list, german ? "Platz gesamt" : "Overall", 95, wxALIGN_RIGHT);
+    column(m_list, german ? "Änderung" : "Change", 95, wxALIGN_LEFT);
+    column(m_list, german ? "Ergebnis" : "Outcome", 110, wxALIGN_LEFT);
+    // Named and shown when a keyword with competitors is shown.
+    for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
+        column(m_list, "", 150, wxALIGN_LEFT)->SetHidden(true);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(650, 300)));
+    auto* middle = new wxBoxSizer(wxHORIZONTAL);
+    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(470, 320)));
     // Named for screen readers even while no domain has answers.
     m_chart->SetSeries({}, german);
-    top->Add(m_chart, 2, wxEXPAND | wxALL, 10);
+    middle->Add(m_chart, 1, wxEXPAND | wxRIGHT, 10);
+    auto* pageColumn = new wxBoxSizer(wxVERTICAL);
+    m_textPage = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    pageColumn->Add(m_textPage, 0, wxEXPAND | wxBOTTOM, 4);
+    m_pageList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(420, 250)),
+                                        wxDV_SINGLE | wxDV_ROW_LINES);
+    // Its own model, which marks the rows of the own domain and the
+    // competitors; before the columns, which go into the model.
+    m_pageList->AssociateModel(new CMarkedRows);
+    m_pageList->GetModel()->DecRef();
+    column(m_pageList, german ? "Platz" : "Place", 50, wxALIGN_RIGHT);
+    column(m_pageList, "Host", 140, wxALIGN_LEFT);
+    column(m_pageList, german ? "Titel" : "Title", 230, wxALIGN_LEFT);
+    column(m_pageList, german ? "Wer" : "Who", 110, wxALIGN_LEFT);
+    pageColumn->Add(m_pageList, 1, wxEXPAND);
+    m_textFeatures = new wxStaticText(this, wxID_ANY, wxString());
+    pageColumn->Add(m_textFeatures, 0, wxEXPAND | wxTOP, 4);
+    middle->Add(pageColumn, 1, wxEXPAND);
+    top->Add(middle, 2, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* exportButton = new wxButton(this, wxID_SAVE, german ? "CSV exportieren..." : "Export CSV...");
     buttons->Add(exportButton, 0, wxRIGHT, 8);
+    auto* pagesButton = new wxButton(this, ID_EXPORT_PAGES, german ? "Ergebnisseiten..." : "Result pages...");
+    buttons->Add(pagesButton, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, ID_CLOSE_HISTORY, U8(german ? "Schließen" : "Close")));
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
@@ -142,42 +278,237 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
         const int index = chosen != m_domains.end() ? static_cast<int>(chosen - m_domains.begin()) : 0;
         m_comboDomain->SetSelection(index);
         ShowDomain(m_domains[static_cast<std::size_t>(index)]);
+        if (!keyword.empty())
+            ShowKeyword(keyword);
+    }
+    else
+    {
+        ShowRun(-1);
     }
     exportButton->Enable(!m_domains.empty());
+    pagesButton->Enable(!m_domains.empty());
+    m_btnCompetitors->Enable(!m_domains.empty());
 
     m_comboDomain->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         const int index = m_comboDomain->GetSelection();
         if (index != wxNOT_FOUND)
             ShowDomain(m_domains[static_cast<std::size_t>(index)]);
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, wxID_SAVE);
+    m_comboKeyword->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int index = m_comboKeyword->GetSelection();
+        ShowKeyword(index > 0 ? m_keywords[static_cast<std::size_t>(index - 1)] : std::string());
+    });
+    m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowRun(m_list->GetSelectedRow()); });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditCompetitors(); }, ID_COMPETITORS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(false); }, wxID_SAVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(true); }, ID_EXPORT_PAGES);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, ID_CLOSE_HISTORY);
     CentreOnParent();
 }
 
-void CHistoryDlg::ShowDomain(const std::string& domain)
+std::string CHistoryDlg::ShownDomain() const
+{
+    const int index = m_comboDomain->GetSelection();
+    return index != wxNOT_FOUND ? m_domains[static_cast<std::size_t>(index)] : std::string();
+}
+
+std::vector<CHistoryRow> CHistoryDlg::LoadRows() const
 {
     CHistoryStore store(m_strPath);
     std::string error;
-    m_rows = store.Open(error) ? store.Rows(domain) : std::vector<CHistoryRow>{};
-    m_list->DeleteAllItems();
-    for (const CHistoryRow& row : m_rows)
-    {
-        wxVector<wxVariant> cells;
-        const std::string texts[] = {row.strKeyword,         LocalTime(row.when),
-                                     Number(row.nPage),       Number(row.nPosition),
-                                     Number(row.nOverall),    OutcomeText(row.strOutcome, m_bGerman)};
-        for (const std::string& text : texts)
-            cells.push_back(wxVariant(U8(text)));
-        m_list->AppendItem(cells);
-    }
-    m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
+    if (!store.Open(error))
+        return {};
+    if (m_strKeyword.empty())
+        return store.Rows(ShownDomain());
+    return store.RowsWithPages(ShownDomain(), m_strKeyword);
 }
 
-bool CHistoryDlg::ExportCsv(const std::string& path)
+void CHistoryDlg::ShowDomain(const std::string& domain)
+{
+    const auto at = std::find(m_domains.begin(), m_domains.end(), domain);
+    if (at != m_domains.end())
+        m_comboDomain->SetSelection(static_cast<int>(at - m_domains.begin()));
+    CHistoryStore store(m_strPath);
+    std::string error;
+    m_competitors = store.Open(error) ? store.Competitors(domain) : std::vector<std::string>{};
+    m_strKeyword.clear();
+    m_rows = LoadRows();
+    m_keywords.clear();
+    for (const CHistoryRow& row : m_rows)
+        if (m_keywords.empty() || m_keywords.back() != row.strKeyword)
+            m_keywords.push_back(row.strKeyword);
+    m_comboKeyword->Clear();
+    m_comboKeyword->Append(m_bGerman ? "Alle Stichwörter" : "All keywords");
+    for (const std::string& keyword : m_keywords)
+        m_comboKeyword->Append(U8(keyword));
+    m_comboKeyword->SetSelection(0);
+    Refill();
+}
+
+void CHistoryDlg::ShowKeyword(const std::string& keyword)
+{
+    const auto at = std::find(m_keywords.begin(), m_keywords.end(), keyword);
+    m_strKeyword = at != m_keywords.end() ? keyword : std::string();
+    m_comboKeyword->SetSelection(at != m_keywords.end() ? static_cast<int>(at - m_keywords.begin()) + 1 : 0);
+    m_rows = LoadRows();
+    Refill();
+}
+
+void CHistoryDlg::Refill()
+{
+    const bool oneKeyword = !m_strKeyword.empty();
+    const std::size_t shownCompetitors = oneKeyword ? m_competitors.size() : 0;
+    for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
+    {
+        wxDataViewColumn* column = m_list->GetColumn(static_cast<unsigned>(FIRST_COMPETITOR_COLUMN + n));
+        const bool shown = static_cast<std::size_t>(n) < shownCompetitors;
+        column->SetTitle(shown ? U8(m_competitors[static_cast<std::size_t>(n)]) : wxString());
+        column->SetHidden(!shown);
+    }
+    std::vector<CDomainMatch> matches;
+    for (std::size_t n = 0; n < shownCompetitors; ++n)
+        matches.emplace_back(m_competitors[n]);
+
+    m_list->DeleteAllItems();
+    // The place of the run before, per keyword: the own domain's and each
+    // competitor's.
+    std::map<std::string, std::optional<int>> ownBefore;
+    std::vector<std::optional<int>> competitorBefore(shownCompetitors);
+    std::vector<bool> competitorSeenBefore(shownCompetitors, false);
+    for (const CHistoryRow& row : m_rows)
+    {
+        std::string change;
+        if (TellsPlace(row))
+        {
+            const auto before = ownBefore.find(row.strKeyword);
+            if (before != ownBefore.end())
+                change = ChangeText(before->second, OwnPlaceOf(row), m_bGerman);
+            ownBefore[row.strKeyword] = OwnPlaceOf(row);
+        }
+        wxVector<wxVariant> cells;
+        const std::string texts[] = {row.strKeyword,      LocalTime(row.when), Number(row.nPage),
+                                     Number(row.nPosition), Number(row.nOverall), change,
+                                     OutcomeText(row.strOutcome, m_bGerman)};
+        for (const std::string& text : texts)
+            cells.push_back(wxVariant(U8(text)));
+        for (std::size_t n = 0; n < shownCompetitors; ++n)
+        {
+            const CCompetitorPlace place = CompetitorPlaceIn(row, matches[n]);
+            std::string text = PlaceText(place, row, m_bGerman);
+            if (place.bPagesKept)
+            {
+                const std::string moved =
+                    competitorSeenBefore[n] ? ChangeText(competitorBefore[n], KnownPlace(place), m_bGerman) : "";
+                if (!moved.empty())
+                    text += " (" + moved + ")";
+                competitorBefore[n] = KnownPlace(place);
+                competitorSeenBefore[n] = true;
+            }
+            cells.push_back(wxVariant(U8(text)));
+        }
+        for (std::size_t n = shownCompetitors; n < static_cast<std::size_t>(CHistoryStore::MAX_COMPETITORS); ++n)
+            cells.push_back(wxVariant(wxString()));
+        m_list->AppendItem(cells);
+    }
+    if (oneKeyword)
+        m_chart->SetSeries(CompetitorSeriesOf(m_rows, ShownDomain(), m_competitors), m_bGerman);
+    else
+        m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
+    // The newest run's page, so that the list is never empty for no reason.
+    const int newest = static_cast<int>(m_rows.size()) - 1;
+    if (oneKeyword && newest >= 0)
+        m_list->SelectRow(static_cast<unsigned>(newest));
+    ShowRun(oneKeyword ? newest : -1);
+}
+
+void CHistoryDlg::ShowRun(int index)
+{
+    auto* marked = static_cast<CMarkedRows*>(m_pageList->GetModel());
+    m_pageList->DeleteAllItems();
+    marked->marks.clear();
+    m_textFeatures->SetLabel(wxString());
+    const auto describe = [this](const std::string& text) {
+        m_textPage->SetLabel(U8(text));
+        LabelForTools(m_textPage, m_pageList);
+    };
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+    {
+        describe(m_bGerman ? "Ergebnisseite: wählen Sie eine Messung in der Tabelle."
+                           : "Result page: choose a run in the table.");
+        return;
+    }
+    CHistoryRow& row = m_rows[static_cast<std::size_t>(index)];
+    if (row.pages.empty())
+    {
+        CHistoryStore store(m_strPath);
+        std::string error;
+        if (store.Open(error))
+            row.pages = store.Pages(row.nId);
+    }
+    const CStoredPage* page = ShownPageOf(row);
+    if (page == nullptr)
+    {
+        describe(m_bGerman ? "Für diese Messung sind keine Ergebnisseiten gespeichert."
+                           : "No result pages are kept for this run.");
+        return;
+    }
+    describe((m_bGerman ? "Seite " : "Page ") + std::to_string(page->nPage) + " (" + row.strKeyword + ", " +
+             LocalTime(row.when) + "):");
+    const CDomainMatch own(row.strDomain);
+    std::vector<CDomainMatch> competitors;
+    for (const std::string& competitor : m_competitors)
+        competitors.emplace_back(competitor);
+    for (const CStoredResult& result : page->results)
+    {
+        int mark = ResultHolds(result, own) ? 1 : 0;
+        for (std::size_t n = 0; mark == 0 && n < competitors.size(); ++n)
+            if (ResultHolds(result, competitors[n]))
+                mark = 2;
+        const std::string who = mark == 1   ? (m_bGerman ? "eigene Domain" : "own domain")
+                                : mark == 2 ? (m_bGerman ? "Mitbewerber" : "competitor")
+                                            : "";
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(U8(Number(result.nPlace))));
+        cells.push_back(wxVariant(U8(result.strHost.empty() ? result.strLink : result.strHost)));
+        cells.push_back(wxVariant(U8(result.strTitle)));
+        cells.push_back(wxVariant(U8(who)));
+        marked->marks.push_back(mark);
+        m_pageList->AppendItem(cells);
+    }
+    const std::string features = FeaturesText(page->features, m_bGerman);
+    m_textFeatures->SetLabel(U8((m_bGerman ? "Außerdem auf der Seite: " : "Also on the page: ") +
+                                (features.empty() ? std::string(m_bGerman ? "nichts" : "nothing else") : features)));
+}
+
+bool CHistoryDlg::EditCompetitors()
+{
+    const std::string domain = ShownDomain();
+    if (domain.empty())
+        return false;
+    CCompetitorsDlg dialog(this, domain, m_competitors, m_bGerman);
+    if (dialog.ShowModal() != dialog.GetAffirmativeId())
+        return false;
+    CHistoryStore store(m_strPath);
+    std::string error;
+    if (!store.Open(error) || !store.SetCompetitors(domain, dialog.Competitors(), error))
+    {
+        ShowMessageBox(this,
+                       (m_bGerman ? "Die Mitbewerber konnten nicht gespeichert werden:\n\n"
+                                  : "The competitors could not be saved:\n\n") +
+                           error,
+                       "Trevano", wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_competitors = store.Competitors(domain);
+    // Places come from the stored pages, so earlier runs show them too.
+    ShowKeyword(m_strKeyword);
+    return true;
+}
+
+bool CHistoryDlg::WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary);
-    file << HistoryCsv(m_rows, m_bGerman ? ';' : ',');
+    file << text;
     if (file.flush())
         return true;
     ShowMessageBox(this,
@@ -187,11 +518,47 @@ bool CHistoryDlg::ExportCsv(const std::string& path)
     return false;
 }
 
-void CHistoryDlg::OnExport()
+bool CHistoryDlg::ExportCsv(const std::string& path)
 {
-    wxFileDialog dialog(this, m_bGerman ? "CSV exportieren" : "Export CSV", wxString(), "trevano.csv",
+    // The whole domain, whichever keyword is shown; the pages only when
+    // competitors need them.
+    CHistoryStore store(m_strPath);
+    std::string error;
+    if (!store.Open(error))
+    {
+        ShowMessageBox(this,
+                       (m_bGerman ? "Der Verlauf konnte nicht gelesen werden:\n\n" : "The history could not be read:\n\n") +
+                           error,
+                       "Trevano", wxOK | wxICON_ERROR);
+        return false;
+    }
+    const std::vector<CHistoryRow> rows =
+        m_competitors.empty() ? store.Rows(ShownDomain()) : store.RowsWithPages(ShownDomain());
+    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(rows, m_competitors)));
+}
+
+bool CHistoryDlg::ExportPagesCsv(const std::string& path)
+{
+    // The shown keyword's pages, or every keyword's.
+    std::vector<CHistoryRow> rows = m_rows;
+    CHistoryStore store(m_strPath);
+    std::string error;
+    if (m_strKeyword.empty() && store.Open(error))
+        rows = store.RowsWithPages(ShownDomain());
+    return WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ','));
+}
+
+void CHistoryDlg::OnExport(bool pages)
+{
+    const wxString title = pages ? (m_bGerman ? "Ergebnisseiten exportieren" : "Export result pages")
+                                 : (m_bGerman ? "CSV exportieren" : "Export CSV");
+    wxFileDialog dialog(this, title, wxString(), pages ? "trevano-pages.csv" : "trevano.csv",
                         m_bGerman ? "CSV-Dateien (*.csv)|*.csv" : "CSV files (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK)
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (pages)
+        ExportPagesCsv(dialog.GetPath().utf8_string());
+    else
         ExportCsv(dialog.GetPath().utf8_string());
 }

@@ -1,5 +1,7 @@
 // The history window: a domain's stored answers per keyword, as a table and
-// as a chart of the overall position over time, and their CSV export.
+// as a chart of the overall position over time, and their CSV export. For
+// one keyword it compares the own domain with its competitors, and shows
+// the result page of the chosen run with what that page held.
 #pragma once
 
 #include <string>
@@ -10,34 +12,82 @@
 #include "HistoryStore.h"
 #include "RankChart.h"
 
+class wxButton;
 class wxChoice;
 class wxDataViewListCtrl;
+class wxStaticText;
+class wxTextCtrl;
 
 // The chart's lines: one per keyword, in the order of the rows.
 std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows);
+// For one keyword's rows (with their pages): the own domain's line, strong,
+// then a line per competitor, named by domain.
+std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows, const std::string& domain,
+                                            const std::vector<std::string>& competitors);
+
+// Up to five competitor domains of a domain, a box each.
+class CCompetitorsDlg : public wxDialog
+{
+public:
+    CCompetitorsDlg(wxWindow* parent, const std::string& domain, const std::vector<std::string>& competitors,
+                    bool german);
+    // The boxes' domains, cleaned, blanks left out.
+    std::vector<std::string> Competitors() const;
+
+    std::vector<wxTextCtrl*> m_edits;
+};
 
 class CHistoryDlg : public wxDialog
 {
 public:
-    // Reads the history file; `domain` is chosen first when it has answers.
-    CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german);
+    // Reads the history file; `domain` is chosen first when it has answers,
+    // and `keyword` when it has some (else all keywords are shown).
+    CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german,
+                const std::string& keyword = std::string());
 
-    // Shows the answers of one domain.
+    // Shows the answers of one domain, all keywords.
     void ShowDomain(const std::string& domain);
+    // Shows one keyword of the shown domain with its competitors; empty:
+    // every keyword.
+    void ShowKeyword(const std::string& keyword);
+    // Shows the result page of the table's row `index` (-1: none).
+    void ShowRun(int index);
+    // Asks for the shown domain's competitors and stores them; true when
+    // they were changed.
+    bool EditCompetitors();
     // Writes the shown domain's answers as CSV (';' in German, ',' in
-    // English, for the spreadsheets of each); false, with a message box,
-    // when the file cannot be written.
+    // English, for the spreadsheets of each), a column per competitor;
+    // false, with a message box, when the file cannot be written.
     bool ExportCsv(const std::string& path);
+    // Writes every stored result of the shown answers' pages as CSV.
+    bool ExportPagesCsv(const std::string& path);
 
     wxChoice* m_comboDomain = nullptr;
+    wxChoice* m_comboKeyword = nullptr;
+    wxButton* m_btnCompetitors = nullptr;
     wxDataViewListCtrl* m_list = nullptr;
     CRankChart* m_chart = nullptr;
+    wxStaticText* m_textPage = nullptr;     // which run's page the list shows
+    wxDataViewListCtrl* m_pageList = nullptr;
+    wxStaticText* m_textFeatures = nullptr; // what else that page held
+
+    // Table columns after the fixed ones: one per competitor.
+    static constexpr int FIRST_COMPETITOR_COLUMN = 7;
 
 private:
-    void OnExport();
+    void Refill();
+    bool WriteFile(const std::string& path, const std::string& text);
+    void OnExport(bool pages);
+    std::string ShownDomain() const;
+    // The answers of the shown domain and keyword, with their pages when
+    // one keyword is shown.
+    std::vector<CHistoryRow> LoadRows() const;
 
     std::string m_strPath;
     bool m_bGerman;
     std::vector<std::string> m_domains;
-    std::vector<CHistoryRow> m_rows; // of the shown domain
+    std::vector<std::string> m_keywords;     // of the shown domain
+    std::string m_strKeyword;                // shown; empty: all
+    std::vector<std::string> m_competitors;  // of the shown domain
+    std::vector<CHistoryRow> m_rows;         // shown, in table order
 };

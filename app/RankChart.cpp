@@ -112,7 +112,9 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     for (std::size_t n = 0; n < series.size(); ++n)
     {
         const wxColour colour = RankSeriesColour(n);
-        gc.SetPen(wxPen(colour, 2));
+        const bool strong = series[n].bStrong;
+        const double mark = strong ? MARK + 1.5 : MARK;
+        gc.SetPen(wxPen(colour, strong ? 4 : 2));
         gc.SetBrush(wxBrush(colour));
         // Lines join neighbouring checks that found the domain.
         const auto& points = series[n].points;
@@ -125,17 +127,17 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
             const double px = x(point.when);
             if (point.overall)
             {
-                gc.DrawEllipse(px - MARK, y(*point.overall) - MARK, 2 * MARK, 2 * MARK);
+                gc.DrawEllipse(px - mark, y(*point.overall) - mark, 2 * mark, 2 * mark);
             }
             else
             {
-                gc.StrokeLine(px - MARK, bottom - MARK, px + MARK, bottom + MARK);
-                gc.StrokeLine(px - MARK, bottom + MARK, px + MARK, bottom - MARK);
+                gc.StrokeLine(px - mark, bottom - mark, px + mark, bottom + mark);
+                gc.StrokeLine(px - mark, bottom + mark, px + mark, bottom - mark);
             }
         }
         // Legend: a swatch and the keyword.
         const double ly = bottom + BOTTOM - 12 + LEGEND_ROW * static_cast<double>(n);
-        gc.DrawRectangle(left, ly + 3, 14, 8);
+        gc.DrawRectangle(left, ly + (strong ? 1 : 3), 14, strong ? 12 : 8);
         gc.SetFont(font, *wxBLACK);
         gc.DrawText(U8(series[n].strKeyword), left + 20, ly);
     }

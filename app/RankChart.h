@@ -1,4 +1,5 @@
-// A line chart of overall positions over time, one line per keyword: the
+// A line chart of overall positions over time, one line per keyword (or,
+// for one keyword, per domain: the own and its competitors): the
 // best place (1) at the top, a search that did not find the domain as a
 // cross on the bottom edge and a gap in its line.
 #pragma once
@@ -21,8 +22,9 @@ struct CRankSeries
         std::chrono::system_clock::time_point when;
         std::optional<int> overall; // none: not found
     };
-    std::string strKeyword;
+    std::string strKeyword; // the line's name in the legend: a keyword, or a domain
     std::vector<CPoint> points; // in time order
+    bool bStrong = false;       // drawn wider than the others (the own domain among competitors)
 };
 
 // The colour of series n, told apart on screen and in print.

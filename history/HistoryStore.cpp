@@ -248,6 +248,45 @@ std::string Filter(const std::optional<std::string>& domain, const std::optional
     return where;
 }
 
+// Pages with their results, a line per result (one with an empty result
+// for a page without any); what follows chooses the answers and the order.
+const char* const PAGES_SQL = "SELECT p.result_id, p.id, p.page, p.features, o.place, o.overall, t.host, t.link, t.title"
+                              " FROM result_pages p"
+                              " LEFT JOIN organic o ON o.page_id = p.id"
+                              " LEFT JOIN result_texts t ON t.id = o.text_id";
+
+// Reads the lines of PAGES_SQL, in page order, into the pages of the answer
+// that `pagesOf` gives for a row id (null: not wanted).
+template <typename PagesOf>
+void ReadPages(CStatement& stmt, PagesOf pagesOf)
+{
+    std::int64_t lastPage = 0;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    {
+        std::vector<CStoredPage>* pages = pagesOf(stmt.Int64(0));
+        if (pages == nullptr)
+            continue;
+        const std::int64_t pageId = stmt.Int64(1);
+        if (pages->empty() || pageId != lastPage)
+        {
+            CStoredPage page;
+            page.nPage = stmt.Int(2);
+            page.features = SplitFeatures(stmt.Text(3));
+            pages->push_back(std::move(page));
+            lastPage = pageId;
+        }
+        if (stmt.IsNull(4))
+            continue; // a page without organic results
+        CStoredResult result;
+        result.nPlace = stmt.Int(4);
+        result.nOverall = stmt.Int(5);
+        result.strHost = stmt.Text(6);
+        result.strLink = stmt.Text(7);
+        result.strTitle = stmt.Text(8);
+        pages->back().results.push_back(std::move(result));
+    }
+}
+
 void BindFilter(CStatement& stmt, const std::optional<std::string>& domain, const std::optional<std::string>& keyword)
 {
     int index = 0;
@@ -551,42 +590,30 @@ std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::s
         byId.emplace(rows[n].nId, n);
     // One pass over the pages of the same answers, each page with its
     // results in order.
-    CStatement stmt(m_pDb, ("SELECT p.result_id, p.id, p.page, p.features, o.place, o.overall, t.host, t.link, t.title"
-                            " FROM results r JOIN result_pages p ON p.result_id = r.id"
-                            " LEFT JOIN organic o ON o.page_id = p.id"
-                            " LEFT JOIN result_texts t ON t.id = o.text_id" +
+    CStatement stmt(m_pDb, (std::string(PAGES_SQL) + " JOIN results r ON r.id = p.result_id" +
                             Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq, o.n")
                                .c_str());
     if (!stmt)
         return rows;
     BindFilter(stmt, domain, keyword);
-    std::int64_t lastPage = 0;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-    {
-        const auto row = byId.find(stmt.Int64(0));
-        if (row == byId.end())
-            continue;
-        std::vector<CStoredPage>& pages = rows[row->second].pages;
-        const std::int64_t pageId = stmt.Int64(1);
-        if (pages.empty() || pageId != lastPage)
-        {
-            CStoredPage page;
-            page.nPage = stmt.Int(2);
-            page.features = SplitFeatures(stmt.Text(3));
-            pages.push_back(std::move(page));
-            lastPage = pageId;
-        }
-        if (stmt.IsNull(4))
-            continue; // a page without organic results
-        CStoredResult result;
-        result.nPlace = stmt.Int(4);
-        result.nOverall = stmt.Int(5);
-        result.strHost = stmt.Text(6);
-        result.strLink = stmt.Text(7);
-        result.strTitle = stmt.Text(8);
-        pages.back().results.push_back(std::move(result));
-    }
+    ReadPages(stmt, [&](std::int64_t rowId) -> std::vector<CStoredPage>* {
+        const auto row = byId.find(rowId);
+        return row != byId.end() ? &rows[row->second].pages : nullptr;
+    });
     return rows;
+}
+
+std::vector<CStoredPage> CHistoryStore::Pages(std::int64_t rowId) const
+{
+    std::vector<CStoredPage> pages;
+    if (m_pDb == nullptr)
+        return pages;
+    CStatement stmt(m_pDb, (std::string(PAGES_SQL) + " WHERE p.result_id = ?1 ORDER BY p.seq, o.n").c_str());
+    if (!stmt)
+        return pages;
+    stmt.Bind64(1, rowId);
+    ReadPages(stmt, [&](std::int64_t) { return &pages; });
+    return pages;
 }
 
 int CHistoryStore::PrunePages(std::chrono::system_clock::time_point before, std::string& error)

@@ -103,6 +103,8 @@ public:
     // keyword (all when none).
     std::vector<CHistoryRow> RowsWithPages(const std::optional<std::string>& domain,
                                            const std::optional<std::string>& keyword = std::nullopt) const;
+    // The pages of one stored answer, by its id.
+    std::vector<CStoredPage> Pages(std::int64_t rowId) const;
     int SchemaVersion() const;
 
     // Removes the pages of answers older than `before`; the answers stay.

@@ -16,6 +16,9 @@
 //                       result 3 indented under result 2, a local pack,
 //                       videos, jobs, sitelinks and a knowledge panel; none of
 //                       it changes a result's place
+//
+// The table holds the demo domain's hits and competitors' results around
+// them (rival.example, other.example) to compare places with.
 
 #include <csignal>
 #include <cstdlib>
@@ -31,12 +34,19 @@
 namespace
 {
 const char* const DEMO_DOMAIN = "myshop.example";
+// Domains of the table's other hits that stand where the demo domain does.
+const char* const RIVALS = "rival.example, other.example";
 
 SerpTable DemoTable(SerpMarkup markup, bool extras)
 {
     SerpTable table;
     table.hits = {
+        // Competitors around the demo domain, to compare places with.
+        {"shoes", 1, 1, "https://www.rival.example/shoes"},
         {"shoes", 1, 2, "http://myshop.example/shoes"},
+        {"shoes", 1, 4, "https://other.example/shoes"},
+        {"red shoes", 1, 3, "https://other.example/shoes/red"},
+        {"red shoes", 2, 5, "https://www.rival.example/red-shoes"},
         {"red shoes", 3, 4, "http://myshop.example/shoes/red"},
         {"blue shoes", 12, 7, "http://www.myshop.example/shoes/blue"},
         // A host outside ASCII: found with the domain bäcker.example.
@@ -168,6 +178,7 @@ int main(int argc, char** argv)
     }
     std::cout << "  " << std::left << std::setw(12) << "green shoes"
               << " not found\n"
+              << "Competitors: " << RIVALS << " (e.g. trevano --run --competitor rival.example)\n"
               << "Query words with their own behaviour: hang, slow, noresults, redirect.\n";
     if (markup == SerpMarkup::Plain || !extras)
         std::cout << "Also try --goto or --url-q (newer and older result links) and --extras.\n";

@@ -164,6 +164,8 @@ TEST_F(HistoryStoreTest, AnAnswersPagesComeBackInTheOrderLoaded)
     EXPECT_EQ(rows[0].pages, found.pages);
     EXPECT_EQ(rows[1].pages, later.pages);
     EXPECT_NE(rows[0].nId, rows[1].nId);
+    EXPECT_EQ(store.Pages(rows[0].nId), found.pages) << "one answer's pages alone";
+    EXPECT_TRUE(store.Pages(rows[1].nId + 100).empty());
     const std::vector<CHistoryRow> all = store.RowsWithPages(std::nullopt);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].strKeyword, "boots");
