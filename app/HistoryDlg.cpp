@@ -214,7 +214,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
 
     // GTK's own tree view: a screen reader reads it as a table with its
     // column headers, which a self-drawn list would not offer.
-    m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(900, 170)),
+    m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(1010, 190)),
                                     wxDV_SINGLE | wxDV_ROW_LINES);
     const auto column = [](wxDataViewListCtrl* list, const std::string& title, int width, wxAlignment align) {
         return list->AppendTextColumn(U8(title), wxDATAVIEW_CELL_INERT, list->FromDIP(width), align);
@@ -223,7 +223,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     column(m_list, german ? "Datum" : "Date", 125, wxALIGN_LEFT);
     column(m_list, german ? "Seite" : "Page", 50, wxALIGN_RIGHT);
     column(m_list, "Position", 70, wxALIGN_RIGHT);
-    column(m_list, german ? "Platz gesamt" : "Overall", 95, wxALIGN_RIGHT);
+    column(m_list, german ? "Platz gesamt" : "Overall", 105, wxALIGN_RIGHT);
     column(m_list, german ? "Änderung" : "Change", 95, wxALIGN_LEFT);
     column(m_list, german ? "Ergebnis" : "Outcome", 110, wxALIGN_LEFT);
     // Named and shown when a keyword with competitors is shown.
@@ -232,23 +232,23 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
-    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(470, 320)));
+    m_chart = new CRankChart(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(470, 330)));
     // Named for screen readers even while no domain has answers.
     m_chart->SetSeries({}, german);
     middle->Add(m_chart, 1, wxEXPAND | wxRIGHT, 10);
     auto* pageColumn = new wxBoxSizer(wxVERTICAL);
     m_textPage = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     pageColumn->Add(m_textPage, 0, wxEXPAND | wxBOTTOM, 4);
-    m_pageList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(420, 250)),
+    m_pageList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(530, 260)),
                                         wxDV_SINGLE | wxDV_ROW_LINES);
     // Its own model, which marks the rows of the own domain and the
     // competitors; before the columns, which go into the model.
     m_pageList->AssociateModel(new CMarkedRows);
     m_pageList->GetModel()->DecRef();
     column(m_pageList, german ? "Platz" : "Place", 50, wxALIGN_RIGHT);
-    column(m_pageList, "Host", 140, wxALIGN_LEFT);
-    column(m_pageList, german ? "Titel" : "Title", 230, wxALIGN_LEFT);
-    column(m_pageList, german ? "Wer" : "Who", 110, wxALIGN_LEFT);
+    column(m_pageList, "Host", 165, wxALIGN_LEFT);
+    column(m_pageList, german ? "Titel" : "Title", 200, wxALIGN_LEFT);
+    column(m_pageList, german ? "Wer" : "Who", 115, wxALIGN_LEFT);
     pageColumn->Add(m_pageList, 1, wxEXPAND);
     m_textFeatures = new wxStaticText(this, wxID_ANY, wxString());
     pageColumn->Add(m_textFeatures, 0, wxEXPAND | wxTOP, 4);
@@ -338,7 +338,7 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
         if (m_keywords.empty() || m_keywords.back() != row.strKeyword)
             m_keywords.push_back(row.strKeyword);
     m_comboKeyword->Clear();
-    m_comboKeyword->Append(m_bGerman ? "Alle Stichwörter" : "All keywords");
+    m_comboKeyword->Append(U8(m_bGerman ? "Alle Stichwörter" : "All keywords"));
     for (const std::string& keyword : m_keywords)
         m_comboKeyword->Append(U8(keyword));
     m_comboKeyword->SetSelection(0);
@@ -478,6 +478,8 @@ void CHistoryDlg::ShowRun(int index)
     const std::string features = FeaturesText(page->features, m_bGerman);
     m_textFeatures->SetLabel(U8((m_bGerman ? "Außerdem auf der Seite: " : "Also on the page: ") +
                                 (features.empty() ? std::string(m_bGerman ? "nichts" : "nothing else") : features)));
+    m_textFeatures->Wrap(m_pageList->GetSize().GetWidth());
+    Layout();
 }
 
 bool CHistoryDlg::EditCompetitors()

@@ -1,6 +1,8 @@
-// The history of whole runs: every answer stored, the change since the last
-// run in the tooltip, a history file that cannot be written, and the
+// The history of whole runs: every answer stored with its result pages,
+// the change since the last run in the tooltip, competitors' places read
+// from the stored pages, a history file that cannot be written, and the
 // program run from the command line.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -16,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 
+#include "HistoryCsv.h"
 #include "HistoryStore.h"
 #include "ModalAnswerer.h"
+#include "RankComparison.h"
 #include "RunFixture.h"
 
 extern char** environ;
@@ -27,14 +31,177 @@ namespace
 class HistoryRunTest : public RunTest
 {
 protected:
+    std::string HistoryPath() const { return m_dir + "/data/trevano/history.sqlite"; }
     std::vector<CHistoryRow> Stored() const
     {
-        CHistoryStore store(m_dir + "/data/trevano/history.sqlite");
+        CHistoryStore store(HistoryPath());
         std::string error;
         EXPECT_TRUE(store.Open(error)) << error;
         return store.Rows();
     }
 };
+
+// Competitors on known places around the own domain, written as Google
+// writes its pages today, with everything else a page shows around them.
+// Overall places (ten results a page):
+//   shoes      rival 2 (and 17), third 5, other 11, own 24 (page 3)
+//   red shoes  other 1 (shop.other.example, featured), own 18 (page 2)
+//   boots      other 3 (indented), rival 33; own not in 5 pages
+SerpTable CompetitorTable()
+{
+    SerpTable table;
+    table.hits = {
+        {"shoes", 1, 2, "https://www.rival.example/shoes"},
+        {"shoes", 1, 5, "https://third.example/"},
+        {"shoes", 2, 1, "https://other.example/shoes"},
+        {"shoes", 2, 7, "https://rival.example/sale"},
+        {"shoes", 3, 4, "http://myshop.example/shoes"},
+        {"red shoes", 1, 1, "https://shop.other.example/red"},
+        {"red shoes", 2, 8, "http://www.myshop.example/red"},
+        {"boots", 1, 3, "https://other.example/boots"},
+        {"boots", 4, 3, "https://www.rival.example/boots"},
+    };
+    table.totalPages = 30;
+    table.markup = SerpMarkup::Goto;
+    table.extras = true;
+    return table;
+}
+
+const std::vector<std::string> COMPETITORS = {"rival.example", "other.example"};
+
+class CompetitorRunTest : public HistoryRunTest
+{
+protected:
+    SerpTable Table() const override { return CompetitorTable(); }
+
+    void SetCompetitors(const std::vector<std::string>& competitors) const
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.SetCompetitors(DOMAIN, competitors, error)) << error;
+    }
+    std::vector<std::string> StoredCompetitors() const
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        EXPECT_TRUE(store.Open(error)) << error;
+        return store.Competitors(DOMAIN);
+    }
+    // The domain's answers with their pages, by keyword: boots, red shoes, shoes.
+    std::vector<CHistoryRow> StoredWithPages() const
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        EXPECT_TRUE(store.Open(error)) << error;
+        return store.RowsWithPages(DOMAIN);
+    }
+};
+
+std::vector<int> PageNumbers(const CHistoryRow& row)
+{
+    std::vector<int> numbers;
+    for (const CStoredPage& page : row.pages)
+        numbers.push_back(page.nPage);
+    return numbers;
+}
+
+// The CSV line of a keyword's answer, without its line end.
+std::string CsvLineOf(const std::string& csv, const std::string& keyword)
+{
+    for (std::size_t start = 0, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+    {
+        const std::string line = csv.substr(start, end - start);
+        if (line.find(",myshop.example," + keyword + ",") != std::string::npos)
+            return line;
+    }
+    return "<no line for " + keyword + ">";
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(CompetitorRunTest, ARunStoresItsPagesAndCompetitorsPlacesComeFromThem)
+{
+    SetCompetitors(COMPETITORS);
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    m_dlg->m_comboPages->SetSelection(0); // 5 pages
+    Keywords({"shoes", "red shoes", "boots"});
+    Run();
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 3.");
+    EXPECT_EQ(Result(1), "Gefunden auf Seite 2.");
+    EXPECT_EQ(Result(2), "Nicht gefunden.");
+    ASSERT_TRUE(m_dlg->DrainHistory(30s));
+    EXPECT_EQ(StoredCompetitors(), COMPETITORS) << "a run leaves them as they were";
+
+    const std::vector<CHistoryRow> rows = StoredWithPages();
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0].strKeyword, "boots");
+    ASSERT_EQ(rows[1].strKeyword, "red shoes");
+    ASSERT_EQ(rows[2].strKeyword, "shoes");
+    EXPECT_EQ(PageNumbers(rows[0]), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(PageNumbers(rows[1]), (std::vector<int>{1, 2}));
+    EXPECT_EQ(PageNumbers(rows[2]), (std::vector<int>{1, 2, 3}));
+    for (const CHistoryRow& row : rows)
+        for (const CStoredPage& page : row.pages)
+        {
+            ASSERT_EQ(page.results.size(), 10u) << row.strKeyword << " page " << page.nPage;
+            for (const CStoredResult& result : page.results)
+            {
+                EXPECT_FALSE(result.strHost.empty()) << row.strKeyword << " " << result.nOverall;
+                EXPECT_EQ(result.nOverall, (page.nPage - 1) * 10 + result.nPlace) << row.strKeyword;
+            }
+            for (const char* feature : {"adsTop", "adsBottom", "peopleAlsoAsk", "localPack", "jobs"})
+                EXPECT_NE(std::find(page.features.begin(), page.features.end(), feature), page.features.end())
+                    << feature << " on " << row.strKeyword << " page " << page.nPage;
+        }
+
+    // The own result is one of the stored ones, where the answer says it is.
+    const CHistoryRow& shoes = rows[2];
+    EXPECT_EQ(shoes.nOverall, 24);
+    const CStoredResult& own = shoes.pages[2].results[3];
+    EXPECT_EQ(own.nOverall, 24);
+    EXPECT_EQ(own.strHost, "myshop.example");
+    EXPECT_EQ(own.strLink, "http://myshop.example › shoes");
+    EXPECT_EQ(shoes.pages[0].results[1].strHost, "www.rival.example");
+    EXPECT_EQ(rows[1].pages[0].results[0].strHost, "shop.other.example");
+
+    // The places of the stored competitors.
+    const std::vector<CCompetitorColumn> columns = CompetitorColumns(rows, StoredCompetitors());
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].strName, "rival.example");
+    EXPECT_EQ(columns[0].places, (std::vector<int>{33, 0, 2}));
+    EXPECT_EQ(columns[1].strName, "other.example");
+    EXPECT_EQ(columns[1].places, (std::vector<int>{3, 1, 11}));
+    const CCompetitorPlace rivalOnShoes = CompetitorPlaceIn(shoes, CDomainMatch("rival.example"));
+    EXPECT_EQ(rivalOnShoes.nPage, 1);
+    EXPECT_EQ(rivalOnShoes.nPlace, 2);
+    const CCompetitorPlace rivalOnRed = CompetitorPlaceIn(rows[1], CDomainMatch("rival.example"));
+    EXPECT_TRUE(rivalOnRed.bPagesKept);
+    EXPECT_EQ(PlaceText(rivalOnRed, rows[1], true), "nicht unter den ersten 2 durchsuchten Seiten");
+
+    const std::string csv = HistoryCsv(rows, ',', columns);
+    EXPECT_TRUE(EndsWith(csv.substr(0, csv.find("\r\n")), ",overall,link,rival.example,other.example")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "shoes"), ",found,3,4,24,http://myshop.example › shoes,2,11")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "red shoes"), ",found,2,8,18,http://www.myshop.example › red,,1")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "boots"), ",not_found,,,,,33,3")) << csv;
+
+    // A competitor named after the run: its place is on the stored pages.
+    SetCompetitors({"rival.example", "other.example", "third.example"});
+    const std::vector<CHistoryRow> again = StoredWithPages();
+    const std::vector<CCompetitorColumn> three = CompetitorColumns(again, StoredCompetitors());
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[2].strName, "third.example");
+    EXPECT_EQ(three[2].places, (std::vector<int>{0, 0, 5}));
+    EXPECT_EQ(three[0].places, columns[0].places);
+    const CCompetitorPlace third = CompetitorPlaceIn(again[2], CDomainMatch("third.example"));
+    EXPECT_EQ(third.nOverall, 5);
+    EXPECT_EQ(third.nPage, 1);
+    EXPECT_EQ(third.nPlace, 5);
+}
 
 TEST_F(HistoryRunTest, ARunOfTenKeywordsStoresTenRowsAndTheNextRunSaysWhatChanged)
 {
@@ -185,5 +352,60 @@ TEST_F(CommandLineRunTest, ExitCodesForUsageErrorsAndForNoPageLoaded)
     const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"});
     EXPECT_EQ(exit.code, 2);
     EXPECT_EQ(exit.out, "shoes\tload_failed\t1\t-\n");
+}
+
+class CompetitorCommandLineTest : public CommandLineRunTest
+{
+protected:
+    SerpTable Table() const override { return CompetitorTable(); }
+};
+
+std::vector<std::string> LinesOf(const std::string& csv)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(csv.substr(start, end - start));
+    return lines;
+}
+
+TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)
+{
+    const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--keyword", "red shoes",
+                                "--pages", "5", "--competitor", " https://rival.example/", "--competitor",
+                                "other.example"});
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(exit.out, "shoes\tfound\t3\t4\t2\t11\nred shoes\tfound\t2\t8\t-\t1\n");
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        EXPECT_EQ(store.Competitors(DOMAIN), COMPETITORS) << "stored as cleaned";
+    }
+
+    // The stored competitors, without naming them again.
+    const CExit exported = Program({"--export-csv", "--domain", DOMAIN});
+    EXPECT_EQ(exported.code, 0);
+    const std::vector<std::string> lines = LinesOf(exported.out);
+    ASSERT_EQ(lines.size(), 3u) << exported.out;
+    EXPECT_TRUE(EndsWith(lines[0], ",link,rival.example,other.example")) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[1], ",red shoes,de,5,found,2,8,18,http://www.myshop.example › red,,1")) << lines[1];
+    EXPECT_TRUE(EndsWith(lines[2], ",shoes,de,5,found,3,4,24,http://myshop.example › shoes,2,11")) << lines[2];
+
+    // Every stored result of the keyword's three pages.
+    const CExit pages = Program({"--export-csv", "--pages-of", "shoes"});
+    EXPECT_EQ(pages.code, 0);
+    const std::vector<std::string> results = LinesOf(pages.out);
+    ASSERT_EQ(results.size(), 31u) << pages.out;
+    EXPECT_EQ(results[0], "time,domain,keyword,language,page,place,overall,host,title,link,page_features");
+    int own = 0, rival = 0;
+    for (std::size_t n = 1; n < results.size(); ++n)
+    {
+        EXPECT_NE(results[n].find(",myshop.example,shoes,de,"), std::string::npos) << results[n];
+        EXPECT_NE(results[n].find(",adsTop "), std::string::npos) << results[n];
+        own += results[n].find(",de,3,4,24,myshop.example,") != std::string::npos;
+        rival += results[n].find(",de,1,2,2,www.rival.example,") != std::string::npos;
+    }
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(rival, 1);
 }
 } // namespace

@@ -237,17 +237,17 @@ const ChangeCase CHANGE_CASES[] = {
     {"NeitherTells", std::nullopt, std::nullopt, "", ""},
 };
 
-class ChangeTextTest : public ::testing::TestWithParam<ChangeCase>
+class PlaceChangeTextTest : public ::testing::TestWithParam<ChangeCase>
 {
 };
 
-TEST_P(ChangeTextTest, SaysHowThePlaceMoved)
+TEST_P(PlaceChangeTextTest, SaysHowThePlaceMoved)
 {
     EXPECT_EQ(ChangeText(GetParam().before, GetParam().now, true), GetParam().german);
     EXPECT_EQ(ChangeText(GetParam().before, GetParam().now, false), GetParam().english);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ChangeTextTest, ::testing::ValuesIn(CHANGE_CASES),
+INSTANTIATE_TEST_SUITE_P(Places, PlaceChangeTextTest, ::testing::ValuesIn(CHANGE_CASES),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 TEST(FeaturesTextTest, KnownNamesInOneOrderUnknownOnesLeftOut)
