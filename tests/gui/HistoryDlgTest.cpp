@@ -1,6 +1,8 @@
 // The history window and its chart, on a history file made by the test.
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/dataview.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "DialogFixture.h"
 #include "HistoryDlg.h"
@@ -212,5 +216,164 @@ TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
     m_dlg->ProcessWindowEvent(menu);
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(seen, (std::vector<std::string>{"Verlauf: bäcker.example", "History: bäcker.example"}));
+}
+// A result page of ten: the given hosts on their places, fillers elsewhere.
+CStoredPage PageOf(int page, const std::map<int, std::string>& hosts, std::vector<std::string> features = {})
+{
+    CStoredPage stored;
+    stored.nPage = page;
+    stored.features = std::move(features);
+    for (int place = 1; place <= 10; ++place)
+    {
+        const auto named = hosts.find(place);
+        const std::string host =
+            named != hosts.end() ? named->second : "filler-" + std::to_string(page) + "-" + std::to_string(place) + ".test";
+        stored.results.push_back({place, (page - 1) * 10 + place, host, "https://" + host + "/x",
+                                  "Title of " + host});
+    }
+    return stored;
+}
+
+// Three runs of "shoes" with pages and a run of "boots" without: the own
+// domain 12 -> 4 -> not found (pages 1-2 loaded); rival.example 3 -> 5 ->
+// gone; www.other.example only in the last run, at 2.
+class HistoryCompetitorsTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_path = m_dir + "/data/trevano/history.sqlite";
+        CHistoryRow first = Stored("myshop.example", "shoes", 0, 2, 2);
+        first.pages = {PageOf(1, {{3, "rival.example"}}, {"adsTop", "peopleAlsoAsk"}),
+                       PageOf(2, {{2, "myshop.example"}})};
+        CHistoryRow second = Stored("myshop.example", "shoes", 1, 1, 4);
+        second.pages = {PageOf(1, {{4, "myshop.example"}, {5, "www.rival.example"}}, {"featuredSnippet"})};
+        CHistoryRow third = Stored("myshop.example", "shoes", 2, 0, 0);
+        third.pages = {PageOf(1, {{2, "www.other.example"}}), PageOf(2, {})};
+        CHistoryStore store(m_path);
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.Add({first, second, third, Stored("myshop.example", "boots", 0, 1, 1)}, error)) << error;
+        ASSERT_TRUE(store.SetCompetitors("myshop.example", {"rival.example"}, error)) << error;
+    }
+    std::string Cell(CHistoryDlg& history, int row, int column)
+    {
+        return history.m_list->GetTextValue(static_cast<unsigned>(row), static_cast<unsigned>(column)).utf8_string();
+    }
+    std::string m_path;
+};
+
+TEST_F(HistoryCompetitorsTest, OneKeywordShowsTheCompetitorsPlacesAndHowTheyMoved)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+    const int rival = CHistoryDlg::FIRST_COMPETITOR_COLUMN;
+    EXPECT_TRUE(history.m_list->GetColumn(rival)->IsHidden()) << "all keywords: no competitor columns";
+    EXPECT_EQ(Cell(history, 2, 5), "8 besser") << "the own change, shoes 12 -> 4";
+    EXPECT_EQ(Cell(history, 3, 5), "verloren");
+
+    history.ShowKeyword("shoes");
+    EXPECT_EQ(history.m_comboKeyword->GetStringSelection().utf8_string(), "shoes");
+    ASSERT_EQ(history.m_list->GetItemCount(), 3);
+    EXPECT_FALSE(history.m_list->GetColumn(rival)->IsHidden());
+    EXPECT_EQ(history.m_list->GetColumn(rival)->GetTitle().utf8_string(), "rival.example");
+    EXPECT_TRUE(history.m_list->GetColumn(rival + 1)->IsHidden());
+    EXPECT_EQ(Cell(history, 0, rival), "3");
+    EXPECT_EQ(Cell(history, 1, rival), "5 (2 schlechter)") << "www. matches as for the own domain";
+    EXPECT_EQ(Cell(history, 2, rival), "nicht unter den ersten 2 durchsuchten Seiten (verloren)");
+
+    // The chart: the own line first and strongest, then the competitor.
+    AtkObject* chart = gtk_widget_get_accessible(static_cast<GtkWidget*>(history.m_chart->GetHandle()));
+    EXPECT_STREQ(atk_object_get_description(chart),
+                 "myshop.example: zuletzt nicht gefunden, bester Platz 4, 3 Messungen; "
+                 "rival.example: zuletzt nicht gefunden, bester Platz 3, 3 Messungen");
+
+    // A competitor added now gets its places from the pages kept.
+    CModalAnswerer answerer([](wxDialog* dialog) {
+        auto* competitors = dynamic_cast<CCompetitorsDlg*>(dialog);
+        if (competitors == nullptr)
+            return CModalAnswerer::AnswerBoxesWithOk(dialog);
+        EXPECT_EQ(competitors->m_edits.size(), 5u);
+        EXPECT_EQ(competitors->m_edits[0]->GetValue().utf8_string(), "rival.example");
+        competitors->m_edits[2]->ChangeValue("  https://other.example/ ");
+        return competitors->GetAffirmativeId();
+    });
+    ASSERT_TRUE(history.EditCompetitors());
+    EXPECT_EQ(history.m_list->GetColumn(rival + 1)->GetTitle().utf8_string(), "other.example");
+    EXPECT_EQ(Cell(history, 0, rival + 1), "nicht unter den ersten 2 durchsuchten Seiten");
+    EXPECT_EQ(Cell(history, 1, rival + 1), "nicht auf der ersten durchsuchten Seite");
+    EXPECT_EQ(Cell(history, 2, rival + 1), "2 (neu)");
+    CHistoryStore store(m_path);
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.Competitors("myshop.example"), (std::vector<std::string>{"rival.example", "other.example"}));
+
+    // A run that kept no pages tells nothing of competitors.
+    history.ShowKeyword("boots");
+    EXPECT_EQ(Cell(history, 0, rival), "–") << "no pages kept for that run";
+}
+
+TEST_F(HistoryCompetitorsTest, ARunsResultPageIsListedWithTheOwnAndTheCompetitorsResultsMarked)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", false, "shoes");
+    // The newest run is chosen at first: not found, so its page 1.
+    EXPECT_EQ(history.m_list->GetSelectedRow(), 2);
+    EXPECT_EQ(history.m_textPage->GetLabel().utf8_string().rfind("Page 1 (shoes, ", 0), 0u)
+        << history.m_textPage->GetLabel().utf8_string();
+    ASSERT_EQ(history.m_pageList->GetItemCount(), 10);
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 1).utf8_string(), "www.other.example");
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 3).utf8_string(), "") << "not a competitor yet";
+    EXPECT_EQ(history.m_textFeatures->GetLabel().utf8_string(), "Also on the page: nothing else");
+
+    // The first run found the domain on page 2: that page is listed.
+    history.ShowRun(0);
+    EXPECT_EQ(history.m_textPage->GetLabel().utf8_string().rfind("Page 2 (shoes, ", 0), 0u);
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 1).utf8_string(), "myshop.example");
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 2).utf8_string(), "Title of myshop.example");
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 3).utf8_string(), "own domain");
+    EXPECT_EQ(history.m_textFeatures->GetLabel().utf8_string(), "Also on the page: nothing else");
+
+    // Selecting a row in the table shows its page.
+    history.m_list->SelectRow(1);
+    wxDataViewEvent selected(wxEVT_DATAVIEW_SELECTION_CHANGED, history.m_list, history.m_list->RowToItem(1));
+    history.m_list->ProcessWindowEvent(selected);
+    EXPECT_EQ(history.m_textPage->GetLabel().utf8_string().rfind("Page 1 (shoes, ", 0), 0u);
+    EXPECT_EQ(history.m_pageList->GetTextValue(3, 3).utf8_string(), "own domain");
+    EXPECT_EQ(history.m_pageList->GetTextValue(4, 1).utf8_string(), "www.rival.example");
+    EXPECT_EQ(history.m_pageList->GetTextValue(4, 3).utf8_string(), "competitor");
+    EXPECT_EQ(history.m_textFeatures->GetLabel().utf8_string(), "Also on the page: Featured snippet");
+
+    // In the overview a run's page is read when it is chosen.
+    history.ShowKeyword("");
+    ASSERT_EQ(history.m_list->GetItemCount(), 4);
+    history.ShowRun(1); // shoes, the first run (boots comes first)
+    EXPECT_EQ(history.m_pageList->GetTextValue(1, 3).utf8_string(), "own domain");
+    history.ShowRun(0); // boots: no pages kept
+    EXPECT_EQ(history.m_pageList->GetItemCount(), 0);
+    EXPECT_EQ(history.m_textPage->GetLabel().utf8_string(), "No result pages are kept for this run.");
+}
+
+TEST_F(HistoryCompetitorsTest, TheExportsHoldTheCompetitorsAndThePages)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true, "shoes");
+    const auto read = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(history.ExportCsv(m_dir + "/history.csv"));
+    const std::string csv = read(m_dir + "/history.csv");
+    EXPECT_EQ(csv.rfind("time;domain;keyword;language;page_limit;outcome;page;position;overall;link;rival.example\r\n", 0), 0u)
+        << csv;
+    EXPECT_NE(csv.find(";boots;de;10;found;1;1;1;;\r\n"), std::string::npos) << "every keyword of the domain";
+    EXPECT_NE(csv.find(";shoes;de;10;found;1;4;4;;5\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";shoes;de;10;not_found;;;;;\r\n"), std::string::npos) << csv;
+
+    ASSERT_TRUE(history.ExportPagesCsv(m_dir + "/pages.csv"));
+    const std::string pages = read(m_dir + "/pages.csv");
+    EXPECT_EQ(pages.rfind("time;domain;keyword;language;page;place;overall;host;title;link;page_features\r\n", 0), 0u);
+    EXPECT_NE(pages.find(";shoes;de;1;3;3;rival.example;Title of rival.example;https://rival.example/x;adsTop peopleAlsoAsk\r\n"),
+              std::string::npos);
+    // 2 + 1 + 2 pages of ten results, one line each, and the header.
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), '\n'), 51);
 }
 } // namespace
