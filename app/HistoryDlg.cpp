@@ -299,11 +299,25 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
         ShowKeyword(index > 0 ? m_keywords[static_cast<std::size_t>(index - 1)] : std::string());
     });
     m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowRun(m_list->GetSelectedRow()); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditCompetitors(); }, ID_COMPETITORS);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(false); }, wxID_SAVE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(true); }, ID_EXPORT_PAGES);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { EditCompetitors(); }); }, ID_COMPETITORS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(false); }); }, wxID_SAVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(true); }); }, ID_EXPORT_PAGES);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, ID_CLOSE_HISTORY);
     CentreOnParent();
+}
+
+void CHistoryDlg::Later(std::function<void()> open)
+{
+    // Not inside the click: a screen reader's "click" arrives within its
+    // request, and a modal window's event loop would keep the tool from
+    // reading anything until it closes. One at a time.
+    if (m_bOpening)
+        return;
+    m_bOpening = true;
+    CallAfter([this, open = std::move(open)] {
+        open();
+        m_bOpening = false;
+    });
 }
 
 std::string CHistoryDlg::ShownDomain() const

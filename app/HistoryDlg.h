@@ -4,6 +4,7 @@
 // the result page of the chosen run with what that page held.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     static constexpr int FIRST_COMPETITOR_COLUMN = 7;
 
 private:
+    // Opens a modal window from the event loop, after the click.
+    void Later(std::function<void()> open);
     void Refill();
     bool WriteFile(const std::string& path, const std::string& text);
     void OnExport(bool pages);
@@ -90,4 +93,5 @@ private:
     std::string m_strKeyword;                // shown; empty: all
     std::vector<std::string> m_competitors;  // of the shown domain
     std::vector<CHistoryRow> m_rows;         // shown, in table order
+    bool m_bOpening = false;                 // a modal window is on its way
 };

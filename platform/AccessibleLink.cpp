@@ -5,6 +5,7 @@
 
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
+#include <wx/dataview.h>
 #include <wx/window.h>
 
 namespace
@@ -239,7 +240,11 @@ void LabelForTools(wxWindow* label, wxWindow* control)
 {
     if (label == nullptr || control == nullptr)
         return;
-    AtkObject* named = gtk_widget_get_accessible(static_cast<GtkWidget*>(control->GetHandle()));
+    // A data view's handle is the scrolled window around the tree view that
+    // tools read as the table.
+    auto* table = dynamic_cast<wxDataViewCtrl*>(control);
+    GtkWidget* widget = table != nullptr ? table->GtkGetTreeView() : static_cast<GtkWidget*>(control->GetHandle());
+    AtkObject* named = gtk_widget_get_accessible(widget);
     AtkObject* naming = gtk_widget_get_accessible(static_cast<GtkWidget*>(label->GetHandle()));
     if (named == nullptr || naming == nullptr)
         return;

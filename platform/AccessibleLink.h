@@ -41,8 +41,8 @@ private:
     AtkObject* m_pObject = nullptr;
 };
 
-// Tells tools that `label` names `control` (an edit box or a choice beside
-// its label): both are related, and the control takes the label's text as
+// Tells tools that `label` names `control` (an edit box, a choice or a
+// table beside its label): both are related, and the control takes the label's text as
 // its name. Called again after the label's text changes.
 void LabelForTools(wxWindow* label, wxWindow* control);
 

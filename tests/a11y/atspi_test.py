@@ -76,6 +76,20 @@ def find(root, role, name=None, exclude=None):
     return None
 
 
+def find_all(root, role):
+    """Every object below `root` of `role`, breadth first."""
+    found, queue = [], [root]
+    while queue:
+        node = queue.pop(0)
+        try:
+            if node.getRole() == role:
+                found.append(node)
+            queue.extend(child for child in node if child is not None)
+        except Exception:
+            continue
+    return found
+
+
 def has_state(node, state):
     return node.getState().contains(state)
 
@@ -113,7 +127,10 @@ def run(program, homepage, english):
         config = os.path.join(work, "config")
         os.makedirs(config)
         with open(os.path.join(config, "trevano.INI"), "w", encoding="utf-8") as f:
-            f.write(f"[MAIN]\nLANG_US={1 if english else 0}\nNUMPAGES=1\n")
+            f.write(f"[MAIN]\nLANG_US={1 if english else 0}\nNUMPAGES=1\nURL=myshop.example\n")
+        # A history with result pages and competitors, for the history window.
+        demo = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "scripts", "history_demo.py")
+        subprocess.run([sys.executable, demo, os.path.join(work, "data", "trevano", "history.sqlite")], check=True)
         log = os.path.join(work, "opened")
         env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(work, "data"),
                    TREVANO_SHELL_OPEN_LOG=log)
@@ -225,11 +242,80 @@ def check_history_window(process, app, english):
         check(chart.name == ("Place over time" if english else "Platz im Verlauf"), f"the chart's name: '{chart.name}'")
     check(find(window, pyatspi.ROLE_TABLE) is not None or find(window, pyatspi.ROLE_LIST) is not None,
           "it holds the table of results")
+    check_competitors(app, window, english)
     close = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Close" if english else "Schließen"),
                      "it has its close button")
     if close:
         do_action(close, "click")
         wait_for(lambda: history_window() is None, "the window is gone after its close button")
+
+
+def column_titles(table):
+    titles = []
+    info = table.queryTable()
+    for column in range(info.nColumns):
+        header = info.getColumnHeader(column)
+        titles.append(header.name if header is not None else "")
+    return titles
+
+
+def cell_texts(table):
+    info = table.queryTable()
+    return [info.getAccessibleAt(row, column).name
+            for row in range(info.nRows) for column in range(info.nColumns)]
+
+
+def check_competitors(app, window, english):
+    """One keyword chosen: its competitors' columns, the chosen run's result
+    page as a named table with the own result marked, the page's features;
+    then the competitors window with its five named boxes."""
+    label = "Keyword:" if english else "Stichwort:"
+    choice = wait_for(lambda: find(window, pyatspi.ROLE_COMBO_BOX, label), f"a choice named '{label}'")
+    if not choice:
+        return
+    choice.querySelection().selectChild(2)  # "red shoes": all keywords, blue shoes, red shoes, ...
+    wait_for(lambda: any("rival.example" in column_titles(table) for table in find_all(window, pyatspi.ROLE_TABLE)),
+             "the table has a column named 'rival.example' for the chosen keyword")
+    page = "Page " if english else "Seite "
+    page_table = wait_for(lambda: next((table for table in find_all(window, pyatspi.ROLE_TABLE)
+                                        if table.name.startswith(page)), None),
+                          f"the result page is a table named by its label ('{page}...')")
+    if page_table:
+        check(column_titles(page_table) == (["Place", "Host", "Title", "Who"] if english
+                                            else ["Platz", "Host", "Titel", "Wer"]),
+              f"its columns: {column_titles(page_table)}")
+        own = "own domain" if english else "eigene Domain"
+        check(own in cell_texts(page_table), f"a row of it reads '{own}'")
+    also = "Also on the page: " if english else "Außerdem auf der Seite: "
+    wait_for(lambda: any(label.name.startswith(also) for label in find_all(window, pyatspi.ROLE_LABEL)),
+             f"the page's features are read ('{also}...')")
+
+    title = "Competitors" if english else "Mitbewerber"
+    button = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, title + "..."), f"a button named '{title}...'")
+    if not button:
+        return
+    do_action(button, "click")
+
+    def competitors_window():
+        for candidate in app:
+            if candidate is not None and candidate.name == title:
+                return candidate
+        return None
+
+    dialog = wait_for(competitors_window, f"the window '{title}' can be read while it is open")
+    if not dialog:
+        return
+    for number in range(1, 6):
+        name = f"{'Competitor' if english else 'Mitbewerber'} {number}:"
+        box = wait_for(lambda: find(dialog, pyatspi.ROLE_TEXT, name), f"a box named '{name}'")
+        if box and number == 1:
+            text = box.queryText().getText(0, -1)
+            check(text == "rival.example", f"it holds the stored competitor ('{text}')")
+    cancel = wait_for(lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel" if english else "Abbrechen"),
+                      "it has its cancel button")
+    if cancel:
+        do_action(cancel, "click")
+        wait_for(lambda: competitors_window() is None, "the window is gone after its cancel button")
 
 
 def main():
