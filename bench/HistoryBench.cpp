@@ -7,13 +7,13 @@
 // --window also the history window on both files, which needs an X server:
 //   tests/support/with-xvfb.sh build/bench/history_bench --window
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,7 +23,10 @@
 #include <sqlite3.h>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/graphics.h>
 #include <wx/init.h>
 #include <wx/toplevel.h>
 
@@ -41,9 +44,10 @@ using Days = std::chrono::duration<int, std::ratio<86400>>;
 const std::string DOMAIN_NAME = "myshop.example";
 const std::vector<std::string> COMPETITORS = {"rival.example", "other.example", "third.example", "fourth.example",
                                               "fifth.example"};
-const std::vector<std::string> KEYWORDS = {
-    "laufschuhe damen", "wanderschuhe herren",  "sneaker günstig",           "trailrunning schuhe", "barfußschuhe",
-    "hallenschuhe kinder", "schuhe größe 47", "winterstiefel wasserdicht", "sandalen leder",      "schuhpflege set"};
+const std::vector<std::string> KEYWORDS = {"laufschuhe damen",    "wanderschuhe herren", "sneaker günstig",
+                                           "trailrunning schuhe", "barfußschuhe",        "hallenschuhe kinder",
+                                           "schuhe größe 47",     "winterstiefel wasserdicht", "sandalen leder",
+                                           "schuhpflege set"};
 constexpr int PAGE_LIMIT = 25;
 constexpr int PER_PAGE = 10;
 constexpr int YEAR = 365;
@@ -133,7 +137,7 @@ public:
             int usual;
             double stayIn, stayOut;
         };
-        const CHabit habits[] = {{4, 0.97, 0.5}, {14, 0.9, 0.6}, {35, 0.8, 0.8}, {110, 0.6, 0.9}, {8, 0.5, 0.95}};
+        const CHabit habits[] = {{4, 0.97, 0.5}, {14, 0.9, 0.6}, {24, 0.8, 0.8}, {110, 0.6, 0.9}, {8, 0.5, 0.95}};
         for (std::size_t k = 0; k < KEYWORDS.size(); ++k)
         {
             CKeywordState keyword;
@@ -274,7 +278,10 @@ private:
                 text = NewText(keyword.strWord);
         for (std::size_t n = 0; n + 1 < keyword.ranking.size(); ++n)
             if (Chance(DAILY_SWAP))
-                std::swap(keyword.ranking[n], keyword.ranking[n + 1]), ++n;
+            {
+                std::swap(keyword.ranking[n], keyword.ranking[n + 1]);
+                ++n; // the one moved down stays there today
+            }
         for (CCompetitorState& competitor : keyword.competitors)
         {
             competitor.bPresent = Chance(competitor.bPresent ? competitor.stayIn : 1 - competitor.stayOut);
@@ -297,8 +304,10 @@ private:
                 present.push_back(&competitor);
         std::sort(present.begin(), present.end(), [](auto* a, auto* b) { return a->nPlace < b->nPlace; });
         for (const CCompetitorState* competitor : present)
-            shown.insert(shown.begin() + std::min<std::ptrdiff_t>(competitor->nPlace - 1, static_cast<std::ptrdiff_t>(shown.size())),
-                         &competitor->text);
+        {
+            const std::size_t at = std::min(static_cast<std::size_t>(competitor->nPlace - 1), shown.size());
+            shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(at), &competitor->text);
+        }
 
         CHistoryRow row;
         row.when = When(day);
@@ -405,7 +414,8 @@ public:
                                nullptr) != SQLITE_OK)
             return sizes;
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            sizes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_int64(stmt, 1));
+            sizes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               sqlite3_column_int64(stmt, 1));
         sqlite3_finalize(stmt);
         return sizes;
     }
@@ -440,6 +450,13 @@ void AddDay(CHistoryStore& store, const std::vector<CHistoryRow>& rows)
         Fail("add: " + error);
 }
 
+std::string Fixed(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 double MB(std::uintmax_t bytes)
 {
     return static_cast<double>(bytes) / 1e6;
@@ -456,6 +473,13 @@ std::uintmax_t FileBytes(const std::string& path)
     return bytes;
 }
 
+// Milliseconds from the start of the history window's constructor.
+struct CWindowFigures
+{
+    std::optional<double> built, shown, painted; // medians
+    std::optional<double> first;                 // painted, first opening
+};
+
 struct CScenario
 {
     std::string strName;
@@ -464,11 +488,14 @@ struct CScenario
     // Figures, in MB and milliseconds.
     double fileMB = 0, vacuumMB = 0;
     std::int64_t answers = 0, pages = 0, organic = 0, texts = 0;
-    double add = 0, openRows = 0, rowsWithPages = 0, competitorColumns = 0, prune = 0, catchUp = 0;
+    double add = 0, openRows = 0, rowsWithPages = 0, competitorColumns = 0, competitorSeries = 0;
+    double prune = 0, catchUp = 0; // daily, and 30 days at once
     std::size_t keywordRows = 0, keywordResults = 0;
     int prunedPages = 0, catchUpPages = 0;
-    // The history window, when measured.
-    std::optional<double> windowBuilt, windowShown, windowPainted, windowFirst;
+    // The history window, when measured: on keyword 0, on the whole domain;
+    // its chart drawn alone into a bitmap, for the same two.
+    CWindowFigures keywordWindow, domainWindow;
+    std::optional<double> keywordChart, domainChart;
 };
 
 void Measure(CScenario& scenario, const std::string& dir)
@@ -551,6 +578,9 @@ void Measure(CScenario& scenario, const std::string& dir)
         Fail("competitors not stored");
     std::vector<CCompetitorColumn> columns;
     scenario.competitorColumns = Median(Repeat(REPETITIONS, [&] { columns = CompetitorColumns(rows, competitors); }));
+    std::vector<CRankSeries> series;
+    scenario.competitorSeries =
+        Median(Repeat(REPETITIONS, [&] { series = CompetitorSeriesOf(rows, DOMAIN_NAME, competitors); }));
     std::printf("Open + Rows(domain), %zu rows: median %.1f ms\n", YEAR * KEYWORDS.size(), scenario.openRows);
     std::printf("RowsWithPages(domain, \"%s\"), %zu rows, %zu results: median %.1f ms\n", KEYWORDS[0].c_str(),
                 scenario.keywordRows, scenario.keywordResults, scenario.rowsWithPages);
@@ -560,6 +590,8 @@ void Measure(CScenario& scenario, const std::string& dir)
         std::printf(" %s %td;", column.strName.c_str(),
                     std::count_if(column.places.begin(), column.places.end(), [](int place) { return place > 0; }));
     std::printf("\n");
+    std::printf("CompetitorSeriesOf over them (the window's chart), %zu lines: median %.2f ms\n", series.size(),
+                scenario.competitorSeries);
 
     // The removal of old pages on a file of 430 days: once the 30 days past
     // the keeping time, then, as each day's run opens the file, one day.
@@ -598,8 +630,7 @@ void Measure(CScenario& scenario, const std::string& dir)
     std::filesystem::remove(prunePath + "-shm");
 }
 
-// The history window: on one keyword when it takes one, else on the whole
-// domain.
+// Whether the history window can be opened on one keyword.
 template <typename Dlg>
 constexpr bool TAKES_KEYWORD =
     std::is_constructible_v<Dlg, wxWindow*, const std::string&, const std::string&, bool, const std::string&>;
@@ -608,23 +639,26 @@ template <typename Dlg>
 Dlg* NewHistoryWindow(const std::string& path, const std::string& keyword)
 {
     if constexpr (TAKES_KEYWORD<Dlg>)
-        return new Dlg(nullptr, path, DOMAIN_NAME, true, keyword);
-    else
-        return new Dlg(nullptr, path, DOMAIN_NAME, true);
+    {
+        if (!keyword.empty())
+            return new Dlg(nullptr, path, DOMAIN_NAME, true, keyword);
+    }
+    return new Dlg(nullptr, path, DOMAIN_NAME, true);
 }
 
 struct CWindowTimes
 {
     double built = 0, shown = 0, painted = 0; // milliseconds from the start
+    bool bByUpdate = false;                   // painted within m_chart->Update()
 };
 
 // Opens the window and waits for its chart's first paint; closes it after.
-CWindowTimes OpenHistoryWindow(const std::string& path)
+CWindowTimes OpenHistoryWindow(const std::string& path, const std::string& keyword)
 {
     CWindowTimes times;
     bool painted = false;
     const auto start = Clock::now();
-    CHistoryDlg* dlg = NewHistoryWindow<CHistoryDlg>(path, KEYWORDS[0]);
+    CHistoryDlg* dlg = NewHistoryWindow<CHistoryDlg>(path, keyword);
     times.built = Ms(Clock::now() - start);
     // Sees the chart's paint before the chart draws.
     auto* spy = new wxEvtHandler;
@@ -636,6 +670,7 @@ CWindowTimes OpenHistoryWindow(const std::string& path)
     dlg->Show();
     times.shown = Ms(Clock::now() - start);
     dlg->m_chart->Update();
+    times.bByUpdate = painted;
     // Not yet on screen when Update returned: the paint comes with the
     // first expose.
     if (!painted && !WaitServingGui([&] { return painted; }, std::chrono::seconds(30)))
@@ -652,27 +687,63 @@ CWindowTimes OpenHistoryWindow(const std::string& path)
     return times;
 }
 
-void MeasureWindow(CScenario& scenario)
+// On one keyword, or (empty) on all of the domain.
+void MeasureWindow(const CScenario& scenario, const std::string& keyword, CWindowFigures& figures)
 {
     std::vector<double> built, shown, painted;
+    std::string each;
+    int byUpdate = 0;
     for (int n = 0; n < WINDOW_REPETITIONS; ++n)
     {
-        const CWindowTimes times = OpenHistoryWindow(scenario.strPath);
+        const CWindowTimes times = OpenHistoryWindow(scenario.strPath, keyword);
+        each += (each.empty() ? "" : ", ") + Fixed(times.built, 0) + "/" + Fixed(times.shown, 0) + "/" +
+                Fixed(times.painted, 0);
+        byUpdate += times.bByUpdate ? 1 : 0;
         if (n == 0)
-            scenario.windowFirst = times.painted;
+            figures.first = times.painted;
         built.push_back(times.built);
         shown.push_back(times.shown);
         painted.push_back(times.painted);
     }
-    scenario.windowBuilt = Median(built);
-    scenario.windowShown = Median(shown);
-    scenario.windowPainted = Median(painted);
-    // One line for scripts/bench.sh.
+    figures.built = Median(built);
+    figures.shown = Median(shown);
+    figures.painted = Median(painted);
+    // The first of these lines is scripts/bench.sh's.
     std::printf("history window (%s, %s): chart painted %.3f s after the start (constructed %.0f ms, shown %.0f ms; "
                 "first of %d: %.3f s)\n",
-                scenario.strName.c_str(), TAKES_KEYWORD<CHistoryDlg> ? "one keyword" : "the whole domain",
-                *scenario.windowPainted / 1000, *scenario.windowBuilt, *scenario.windowShown, WINDOW_REPETITIONS,
-                *scenario.windowFirst / 1000);
+                scenario.strName.c_str(), keyword.empty() ? "the whole domain" : "one keyword", *figures.painted / 1000,
+                *figures.built, *figures.shown, WINDOW_REPETITIONS, *figures.first / 1000);
+    std::printf("  each opening, constructed/shown/painted ms: %s; painted within Update() %d of %d\n", each.c_str(),
+                byUpdate, WINDOW_REPETITIONS);
+}
+
+// The chart alone, drawn as the window draws it into a bitmap of its size:
+// on keyword 0 with the competitors, and on every keyword of the domain.
+void MeasureChart(CScenario& scenario)
+{
+    CHistoryStore store(scenario.strPath);
+    OpenStore(store);
+    const std::vector<std::string> competitors = store.Competitors(DOMAIN_NAME);
+    const std::vector<CRankSeries> keyword =
+        CompetitorSeriesOf(store.RowsWithPages(DOMAIN_NAME, KEYWORDS[0]), DOMAIN_NAME, competitors);
+    const std::vector<CRankSeries> domain = RankSeriesOf(store.Rows(DOMAIN_NAME));
+    const wxSize size(650, 300);
+    wxBitmap bitmap(size);
+    const auto draw = [&](const std::vector<CRankSeries>& series) {
+        return Median(Repeat(REPETITIONS, [&] {
+            wxMemoryDC dc(bitmap);
+            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+            if (!gc)
+                Fail("no graphics context");
+            DrawRankChart(*gc, wxRect(size), series, true);
+        }));
+    };
+    scenario.keywordChart = draw(keyword);
+    scenario.domainChart = draw(domain);
+    std::printf("chart alone (%s), %dx%d: keyword 0 with %zu lines: median %.1f ms; the domain, %zu lines: median "
+                "%.1f ms\n",
+                scenario.strName.c_str(), size.x, size.y, keyword.size(), *scenario.keywordChart, domain.size(),
+                *scenario.domainChart);
 }
 
 class CBenchApp : public wxApp
@@ -681,7 +752,9 @@ public:
     bool OnInit() override { return true; }
 };
 
-void Line(const char* name, const std::vector<CScenario>& scenarios, const std::function<std::string(const CScenario&)>& cell,
+// A line of the summary: a figure of each scenario.
+void Line(const char* name, const std::vector<CScenario>& scenarios,
+          const std::function<std::string(const CScenario&)>& cell,
           const char* goal = "")
 {
     std::printf("%-52s", name);
@@ -690,12 +763,6 @@ void Line(const char* name, const std::vector<CScenario>& scenarios, const std::
     std::printf("  %s\n", goal);
 }
 
-std::string Fixed(double value, int decimals)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -742,9 +809,15 @@ int main(int argc, char** argv)
                 wxGUIEventLoop loop;
                 wxEventLoopActivator activate(&loop);
                 std::printf("== history window, %s\n",
-                            TAKES_KEYWORD<CHistoryDlg> ? "opened on keyword 0" : "opened on the domain (all keywords)");
+                            TAKES_KEYWORD<CHistoryDlg> ? "opened on keyword 0, then on the domain (all keywords)"
+                                                       : "opened on the domain (it takes no keyword)");
+                if (TAKES_KEYWORD<CHistoryDlg>)
+                    for (CScenario& scenario : scenarios)
+                        MeasureWindow(scenario, KEYWORDS[0], scenario.keywordWindow);
                 for (CScenario& scenario : scenarios)
-                    MeasureWindow(scenario);
+                    MeasureWindow(scenario, std::string(), scenario.domainWindow);
+                for (CScenario& scenario : scenarios)
+                    MeasureChart(scenario);
             }
             wxEntryCleanup();
         }
@@ -765,19 +838,37 @@ int main(int argc, char** argv)
     Line("RowsWithPages(domain, keyword), ms", scenarios, [](const CScenario& s) { return Fixed(s.rowsWithPages, 1); });
     Line("CompetitorColumns, 5 competitors, ms", scenarios,
          [](const CScenario& s) { return Fixed(s.competitorColumns, 2); });
+    Line("CompetitorSeriesOf, 5 competitors, ms", scenarios,
+         [](const CScenario& s) { return Fixed(s.competitorSeries, 2); });
     Line("PrunePages, daily (one day of 430), ms", scenarios, [](const CScenario& s) { return Fixed(s.prune, 1); });
     Line("PrunePages, 30 days at once, ms", scenarios, [](const CScenario& s) { return Fixed(s.catchUp, 1); });
-    if (window && scenarios[0].windowPainted)
-    {
-        const auto ms = [](const std::optional<double> CScenario::*member) {
-            return [member](const CScenario& s) { return s.*member ? Fixed(*(s.*member), 0) : std::string("-"); };
+    const auto windowLines = [&](const char* title, CWindowFigures CScenario::*which, const char* goal) {
+        if (!(scenarios[0].*which).painted)
+            return;
+        const auto ms = [which](std::optional<double> CWindowFigures::*figure) {
+            return [which, figure](const CScenario& s) {
+                const std::optional<double>& value = (s.*which).*figure;
+                return value ? Fixed(*value, 0) : std::string("-");
+            };
         };
-        Line(TAKES_KEYWORD<CHistoryDlg> ? "history window on keyword 0: constructed, ms"
-                                        : "history window on the domain: constructed, ms",
-             scenarios, ms(&CScenario::windowBuilt));
-        Line("  shown, ms", scenarios, ms(&CScenario::windowShown));
-        Line("  chart painted, ms", scenarios, ms(&CScenario::windowPainted), "goal on worst: <= 300 ms");
-        Line("  chart painted, first opening, ms", scenarios, ms(&CScenario::windowFirst));
+        std::printf("%s\n", title);
+        Line("  constructed, ms", scenarios, ms(&CWindowFigures::built));
+        Line("  shown, ms", scenarios, ms(&CWindowFigures::shown));
+        Line("  chart painted, ms", scenarios, ms(&CWindowFigures::painted), goal);
+        Line("  chart painted, first opening, ms", scenarios, ms(&CWindowFigures::first));
+    };
+    const char* const goal = "goal on worst: <= 300 ms";
+    windowLines("history window on keyword 0", &CScenario::keywordWindow, goal);
+    windowLines("history window on the domain, all keywords", &CScenario::domainWindow,
+                TAKES_KEYWORD<CHistoryDlg> ? "" : goal);
+    if (scenarios[0].keywordChart)
+    {
+        const auto ms = [](std::optional<double> CScenario::*figure) {
+            return [figure](const CScenario& s) { return s.*figure ? Fixed(*(s.*figure), 1) : std::string("-"); };
+        };
+        std::printf("the chart alone, drawn into a bitmap\n");
+        Line("  keyword 0 with its competitors, ms", scenarios, ms(&CScenario::keywordChart));
+        Line("  the domain, all keywords, ms", scenarios, ms(&CScenario::domainChart));
     }
     return rc;
 }

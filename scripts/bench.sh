@@ -19,7 +19,7 @@ for arg in "$@"; do
 done
 
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
-cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor
+cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench
 if [ "$before" = 1 ]; then
   src="$top/build-bench-before/src"
   if [ ! -f "$src/.baseline-$BASELINE" ]; then
@@ -76,10 +76,17 @@ fi
 echo "== images"
 "$top/build/bench/image_bench"
 
+# The history of a year (its result pages kept) and the window on it; the
+# state before kept no pages, so there is nothing to set beside it.
+echo "== history file: a year of ten keywords, page limit 25, five competitors"
+"$xvfb" "$top/build/bench/history_bench" --window | tee "$out/history"
+
 # The figures the work is judged by.
 # The last number of the first match of pattern $2 in file $1.
 num() { grep -o "$2" "$1" | head -1 | grep -o '[0-9][0-9.]*$'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+# "-" when the window was not measured.
+history=$(num "$out/history" 'history window (worst, [a-z ]*): chart painted [0-9.]*' || echo -)
 round1=$(num "$out/run-after" 'round 1: domain absent (100 pages): [0-9.]*')
 round1p=$(num "$out/run-prepared" 'round 1: domain absent (100 pages): [0-9.]*')
 round2=$(num "$out/run-prepared" 'round 2: domain absent (100 pages): [0-9.]*')
@@ -97,9 +104,11 @@ if [ "$before" = 1 ]; then
   echo "2. first round / second: before $b1 s / $b2 s ($(ratio "$b1" "$b2")x); after, made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x; goal <= 1.2x); Start at once $round1 s"
   echo "3. second round against the bare engine ($floor2 s): before $b2 s ($(ratio "$b2" "$floor2")x), after $round2 s ($(ratio "$round2" "$floor2")x; goal <= 2x)"
   echo "4. closing during a run with ten hanging pages, to the end of the process: before $bclose s, after $close s (goal <= 2 s)"
+  echo "5. the history window on a year of never-found answers (25 pages each), chart painted after $history s (goal <= 0.3 s)"
 else
   echo "1. peak memory of a whole run: $peak MiB"
   echo "2. first round / second: made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x); Start at once $round1 s"
   echo "3. second round against the bare engine ($floor2 s): $round2 s ($(ratio "$round2" "$floor2")x)"
   echo "4. closing during a run with ten hanging pages, to the end of the process: $close s"
+  echo "5. the history window on a year of never-found answers (25 pages each), chart painted after $history s"
 fi

@@ -69,7 +69,8 @@ std::ostream& operator<<(std::ostream& os, const PlaceCase& c)
 const PlaceCase PLACE_CASES[] = {
     {"BestPlaceOverPagesLoadedInAnyOrder",
      "rival.example",
-     {PageWith(3, 2, "rival.example", "https://rival.example/c"), PageWith(1, 8, "rival.example", "https://rival.example/a"),
+     {PageWith(3, 2, "rival.example", "https://rival.example/c"),
+      PageWith(1, 8, "rival.example", "https://rival.example/a"),
       PageWith(2, 1, "rival.example", "https://rival.example/b")},
      8,
      1,
