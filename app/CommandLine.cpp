@@ -192,9 +192,9 @@ int ExportCsv(const CCommandLine& command)
         if (!command.competitors.empty() && !store.SetCompetitors(*command.domain, Cleaned(command.competitors), error))
             std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
         const std::vector<std::string> competitors = store.Competitors(*command.domain);
-        const std::vector<CHistoryRow> rows =
-            competitors.empty() ? store.Rows(command.domain) : store.RowsWithPages(command.domain);
-        csv = HistoryCsv(rows, command.separator, CompetitorColumns(rows, competitors));
+        const std::vector<CCompetitorColumn> columns =
+            CompetitorColumns(CompetitorPlacesOf(store, command.domain, std::nullopt, competitors), competitors);
+        csv = HistoryCsv(store.Rows(command.domain), command.separator, columns);
     }
     else
     {

@@ -116,7 +116,8 @@ std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
     return series;
 }
 
-std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows, const std::string& domain,
+std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows,
+                                            const std::vector<CAnswerCompetitors>& places, const std::string& domain,
                                             const std::vector<std::string>& competitors)
 {
     std::vector<CRankSeries> series;
@@ -125,17 +126,13 @@ std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows
         if (TellsPlace(row))
             own.points.push_back({row.when, OwnPlaceOf(row)});
     series.push_back(std::move(own));
-    for (const std::string& competitor : competitors)
+    for (std::size_t n = 0; n < competitors.size(); ++n)
     {
-        const CDomainMatch match(competitor);
-        CRankSeries line{competitor, {}};
+        CRankSeries line{competitors[n], {}};
         // Only runs that kept their pages say where a competitor stood.
-        for (const CHistoryRow& row : rows)
-        {
-            const CCompetitorPlace place = CompetitorPlaceIn(row, match);
-            if (place.bPagesKept)
-                line.points.push_back({row.when, KnownPlace(place)});
-        }
+        for (std::size_t r = 0; r < rows.size() && r < places.size(); ++r)
+            if (n < places[r].places.size() && places[r].places[n].bPagesKept)
+                line.points.push_back({rows[r].when, KnownPlace(places[r].places[n])});
         series.push_back(std::move(line));
     }
     return series;
@@ -326,15 +323,21 @@ std::string CHistoryDlg::ShownDomain() const
     return index != wxNOT_FOUND ? m_domains[static_cast<std::size_t>(index)] : std::string();
 }
 
-std::vector<CHistoryRow> CHistoryDlg::LoadRows() const
+void CHistoryDlg::LoadRows()
 {
+    m_rows.clear();
+    m_places.clear();
     CHistoryStore store(m_strPath);
     std::string error;
     if (!store.Open(error))
-        return {};
+        return;
     if (m_strKeyword.empty())
-        return store.Rows(ShownDomain());
-    return store.RowsWithPages(ShownDomain(), m_strKeyword);
+    {
+        m_rows = store.Rows(ShownDomain());
+        return;
+    }
+    m_rows = store.Rows(ShownDomain(), m_strKeyword);
+    m_places = CompetitorPlacesOf(store, ShownDomain(), m_strKeyword, m_competitors);
 }
 
 void CHistoryDlg::ShowDomain(const std::string& domain)
@@ -346,7 +349,7 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
     std::string error;
     m_competitors = store.Open(error) ? store.Competitors(domain) : std::vector<std::string>{};
     m_strKeyword.clear();
-    m_rows = LoadRows();
+    LoadRows();
     m_keywords.clear();
     for (const CHistoryRow& row : m_rows)
         if (m_keywords.empty() || m_keywords.back() != row.strKeyword)
@@ -364,7 +367,7 @@ void CHistoryDlg::ShowKeyword(const std::string& keyword)
     const auto at = std::find(m_keywords.begin(), m_keywords.end(), keyword);
     m_strKeyword = at != m_keywords.end() ? keyword : std::string();
     m_comboKeyword->SetSelection(at != m_keywords.end() ? static_cast<int>(at - m_keywords.begin()) + 1 : 0);
-    m_rows = LoadRows();
+    LoadRows();
     Refill();
 }
 
@@ -379,9 +382,6 @@ void CHistoryDlg::Refill()
         column->SetTitle(shown ? U8(m_competitors[static_cast<std::size_t>(n)]) : wxString());
         column->SetHidden(!shown);
     }
-    std::vector<CDomainMatch> matches;
-    for (std::size_t n = 0; n < shownCompetitors; ++n)
-        matches.emplace_back(m_competitors[n]);
 
     m_list->DeleteAllItems();
     // The place of the run before, per keyword: the own domain's and each
@@ -389,8 +389,9 @@ void CHistoryDlg::Refill()
     std::map<std::string, std::optional<int>> ownBefore;
     std::vector<std::optional<int>> competitorBefore(shownCompetitors);
     std::vector<bool> competitorSeenBefore(shownCompetitors, false);
-    for (const CHistoryRow& row : m_rows)
+    for (std::size_t r = 0; r < m_rows.size(); ++r)
     {
+        const CHistoryRow& row = m_rows[r];
         std::string change;
         if (TellsPlace(row))
         {
@@ -407,8 +408,9 @@ void CHistoryDlg::Refill()
             cells.push_back(wxVariant(U8(text)));
         for (std::size_t n = 0; n < shownCompetitors; ++n)
         {
-            const CCompetitorPlace place = CompetitorPlaceIn(row, matches[n]);
-            std::string text = PlaceText(place, row, m_bGerman);
+            const CCompetitorPlace place =
+                r < m_places.size() && n < m_places[r].places.size() ? m_places[r].places[n] : CCompetitorPlace{};
+            std::string text = PlaceText(place, r < m_places.size() ? m_places[r].pages : std::vector<int>{}, m_bGerman);
             if (place.bPagesKept)
             {
                 const std::string moved =
@@ -425,7 +427,7 @@ void CHistoryDlg::Refill()
         m_list->AppendItem(cells);
     }
     if (oneKeyword)
-        m_chart->SetSeries(CompetitorSeriesOf(m_rows, ShownDomain(), m_competitors), m_bGerman);
+        m_chart->SetSeries(CompetitorSeriesOf(m_rows, m_places, ShownDomain(), m_competitors), m_bGerman);
     else
         m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
     // The newest run's page, so that the list is never empty for no reason.
@@ -534,34 +536,40 @@ bool CHistoryDlg::WriteFile(const std::string& path, const std::string& text)
     return false;
 }
 
+bool CHistoryDlg::OpenOrTell(CHistoryStore& store)
+{
+    std::string error;
+    if (store.Open(error))
+        return true;
+    ShowMessageBox(this,
+                   (m_bGerman ? "Der Verlauf konnte nicht gelesen werden:\n\n" : "The history could not be read:\n\n") +
+                       error,
+                   "Trevano", wxOK | wxICON_ERROR);
+    return false;
+}
+
 bool CHistoryDlg::ExportCsv(const std::string& path)
 {
     // The whole domain, whichever keyword is shown; the pages only when
     // competitors need them.
     CHistoryStore store(m_strPath);
-    std::string error;
-    if (!store.Open(error))
-    {
-        ShowMessageBox(this,
-                       (m_bGerman ? "Der Verlauf konnte nicht gelesen werden:\n\n" : "The history could not be read:\n\n") +
-                           error,
-                       "Trevano", wxOK | wxICON_ERROR);
+    if (!OpenOrTell(store))
         return false;
-    }
-    const std::vector<CHistoryRow> rows =
-        m_competitors.empty() ? store.Rows(ShownDomain()) : store.RowsWithPages(ShownDomain());
-    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(rows, m_competitors)));
+    const std::vector<CHistoryRow> rows = store.Rows(ShownDomain());
+    const std::vector<CCompetitorColumn> columns =
+        CompetitorColumns(CompetitorPlacesOf(store, ShownDomain(), std::nullopt, m_competitors), m_competitors);
+    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', columns));
 }
 
 bool CHistoryDlg::ExportPagesCsv(const std::string& path)
 {
     // The shown keyword's pages, or every keyword's.
-    std::vector<CHistoryRow> rows = m_rows;
     CHistoryStore store(m_strPath);
-    std::string error;
-    if (m_strKeyword.empty() && store.Open(error))
-        rows = store.RowsWithPages(ShownDomain());
-    return WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ','));
+    if (!OpenOrTell(store))
+        return false;
+    const std::optional<std::string> keyword =
+        m_strKeyword.empty() ? std::nullopt : std::optional<std::string>(m_strKeyword);
+    return WriteFile(path, ResultPagesCsv(store.RowsWithPages(ShownDomain(), keyword), m_bGerman ? ';' : ','));
 }
 
 void CHistoryDlg::OnExport(bool pages)

@@ -12,6 +12,7 @@
 
 #include "HistoryStore.h"
 #include "RankChart.h"
+#include "RankComparison.h"
 
 class wxButton;
 class wxChoice;
@@ -21,9 +22,10 @@ class wxTextCtrl;
 
 // The chart's lines: one per keyword, in the order of the rows.
 std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows);
-// For one keyword's rows (with their pages): the own domain's line, strong,
-// then a line per competitor, named by domain.
-std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows, const std::string& domain,
+// For one keyword's rows and their competitors' places (one entry per row):
+// the own domain's line, strong, then a line per competitor, named by domain.
+std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows,
+                                            const std::vector<CAnswerCompetitors>& places, const std::string& domain,
                                             const std::vector<std::string>& competitors);
 
 // Up to five competitor domains of a domain, a box each.
@@ -80,11 +82,13 @@ private:
     void Later(std::function<void()> open);
     void Refill();
     bool WriteFile(const std::string& path, const std::string& text);
+    // Opens the file, or says why not in a message box.
+    bool OpenOrTell(CHistoryStore& store);
     void OnExport(bool pages);
     std::string ShownDomain() const;
-    // The answers of the shown domain and keyword, with their pages when
-    // one keyword is shown.
-    std::vector<CHistoryRow> LoadRows() const;
+    // The answers of the shown domain and keyword, and for one keyword the
+    // competitors' places in them.
+    void LoadRows();
 
     std::string m_strPath;
     bool m_bGerman;
@@ -93,5 +97,6 @@ private:
     std::string m_strKeyword;                // shown; empty: all
     std::vector<std::string> m_competitors;  // of the shown domain
     std::vector<CHistoryRow> m_rows;         // shown, in table order
+    std::vector<CAnswerCompetitors> m_places; // of m_rows, when one keyword is shown
     bool m_bOpening = false;                 // a modal window is on its way
 };

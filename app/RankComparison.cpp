@@ -51,11 +51,47 @@ const CStoredPage* ShownPageOf(const CHistoryRow& row)
     return row.pages.empty() ? nullptr : &row.pages.front();
 }
 
+std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
+                                                   const std::optional<std::string>& keyword,
+                                                   const std::vector<std::string>& competitors)
+{
+    // A bit each in the tests' answer.
+    std::vector<CDomainMatch> matches(competitors.begin(), competitors.begin() + std::min<std::size_t>(competitors.size(), 32));
+    const ResultTests tests = [&matches](const std::string& host, const std::string& link) {
+        std::uint32_t passed = 0;
+        for (std::size_t n = 0; n < matches.size(); ++n)
+            if (matches[n].Holds(link) || matches[n].Holds(host))
+                passed |= 1u << n;
+        return passed;
+    };
+    std::vector<CAnswerCompetitors> answers;
+    for (CAnswerPlaces& read : store.Places(domain, keyword, static_cast<int>(matches.size()), tests))
+    {
+        CAnswerCompetitors answer;
+        answer.pages = std::move(read.pages);
+        for (const CBestPlace& best : read.best)
+            answer.places.push_back({!answer.pages.empty(), best.nOverall, best.nPage, best.nPlace});
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+std::vector<int> PageNumbersOf(const CHistoryRow& row)
+{
+    std::vector<int> pages;
+    for (const CStoredPage& page : row.pages)
+        pages.push_back(page.nPage);
+    return pages;
+}
+
 std::string NotSeenText(const CHistoryRow& row, bool german)
 {
-    std::set<int> pages;
-    for (const CStoredPage& page : row.pages)
-        pages.insert(page.nPage);
+    return NotSeenText(PageNumbersOf(row), german);
+}
+
+std::string NotSeenText(const std::vector<int>& loaded, bool german)
+{
+    const std::set<int> pages(loaded.begin(), loaded.end());
     if (pages.empty())
         return german ? "keine Seiten gespeichert" : "no pages kept";
     const int first = *pages.begin(), last = *pages.rbegin();
@@ -84,13 +120,18 @@ std::string NotSeenText(const CHistoryRow& row, bool german)
                   : "not on " + std::string(one ? "page " : "pages ") + list + " searched";
 }
 
-std::string PlaceText(const CCompetitorPlace& place, const CHistoryRow& row, bool german)
+std::string PlaceText(const CCompetitorPlace& place, const std::vector<int>& pages, bool german)
 {
     if (!place.bPagesKept)
         return "–";
     if (place.nOverall > 0)
         return std::to_string(place.nOverall);
-    return NotSeenText(row, german);
+    return NotSeenText(pages, german);
+}
+
+std::string PlaceText(const CCompetitorPlace& place, const CHistoryRow& row, bool german)
+{
+    return PlaceText(place, PageNumbersOf(row), german);
 }
 
 std::string ChangeText(std::optional<int> before, std::optional<int> now, bool german)
@@ -163,6 +204,20 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CHistoryRow>&
         CCompetitorColumn column{competitor, {}};
         for (const CHistoryRow& row : rows)
             column.places.push_back(CompetitorPlaceIn(row, match).nOverall);
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompetitors>& answers,
+                                                 const std::vector<std::string>& competitors)
+{
+    std::vector<CCompetitorColumn> columns;
+    for (std::size_t n = 0; n < competitors.size(); ++n)
+    {
+        CCompetitorColumn column{competitors[n], {}};
+        for (const CAnswerCompetitors& answer : answers)
+            column.places.push_back(n < answer.places.size() ? answer.places[n].nOverall : 0);
         columns.push_back(std::move(column));
     }
     return columns;

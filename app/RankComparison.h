@@ -31,6 +31,22 @@ bool ResultHolds(const CStoredResult& result, const CDomainMatch& domain);
 // The domain's best (first) organic result on the answer's pages.
 CCompetitorPlace CompetitorPlaceIn(const CHistoryRow& row, const CDomainMatch& domain);
 
+// The competitors' places in one stored answer, and the pages it loaded.
+struct CAnswerCompetitors
+{
+    std::vector<int> pages;               // page numbers, in load order; empty: none kept
+    std::vector<CCompetitorPlace> places; // one per competitor
+};
+// For the answers CHistoryStore::Rows(domain, keyword) gives, in its order,
+// read from the file without the results' texts but those of each
+// distinct result once.
+std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
+                                                   const std::optional<std::string>& keyword,
+                                                   const std::vector<std::string>& competitors);
+
+// The page numbers an answer loaded, in load order.
+std::vector<int> PageNumbersOf(const CHistoryRow& row);
+
 // The page of the answer a reader wants to see: the page the domain was
 // found on, else page 1; null when the answer kept no pages.
 const CStoredPage* ShownPageOf(const CHistoryRow& row);
@@ -38,8 +54,10 @@ const CStoredPage* ShownPageOf(const CHistoryRow& row);
 // "nicht unter den ersten 3 durchsuchten Seiten" / "not among the first 3
 // pages searched"; for pages that do not begin at 1 (a search that resumed
 // at the page of its last hit) "nicht auf den durchsuchten Seiten 3–4".
+std::string NotSeenText(const std::vector<int>& pages, bool german);
 std::string NotSeenText(const CHistoryRow& row, bool german);
 // A place in a table cell: "7", the not-seen text, or "–" when unknown.
+std::string PlaceText(const CCompetitorPlace& place, const std::vector<int>& pages, bool german);
 std::string PlaceText(const CCompetitorPlace& place, const CHistoryRow& row, bool german);
 
 // How a place moved since the run before: "2 besser" / "up 2",
@@ -58,6 +76,9 @@ std::optional<int> OwnPlaceOf(const CHistoryRow& row);
 // Whether the answer says anything about places (found or not found).
 bool TellsPlace(const CHistoryRow& row);
 
-// The CSV columns of competitors over rows that hold their pages.
+// The CSV columns of competitors over rows that hold their pages...
 std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CHistoryRow>& rows,
+                                                 const std::vector<std::string>& competitors);
+// ...or over the places CompetitorPlacesOf read.
+std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompetitors>& answers,
                                                  const std::vector<std::string>& competitors);

@@ -44,12 +44,15 @@ const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
                                   " page INTEGER NOT NULL,"
                                   " features TEXT NOT NULL DEFAULT '');"
                                   "CREATE INDEX result_pages_by_result ON result_pages (result_id, seq);"
+                                  // Found again by a hash of the texts: an index of
+                                  // the texts themselves would hold them a second time.
                                   "CREATE TABLE result_texts ("
                                   " id INTEGER PRIMARY KEY,"
+                                  " key INTEGER NOT NULL,"
                                   " host TEXT NOT NULL,"
                                   " link TEXT NOT NULL,"
-                                  " title TEXT NOT NULL,"
-                                  " UNIQUE (link, title, host));"
+                                  " title TEXT NOT NULL);"
+                                  "CREATE INDEX result_texts_by_key ON result_texts (key);"
                                   "CREATE TABLE organic ("
                                   " page_id INTEGER NOT NULL,"
                                   " n INTEGER NOT NULL,"
@@ -208,6 +211,20 @@ CHistoryRow ReadRow(const CStatement& stmt)
     for (int n = 0; n < ROW_COLUMN_COUNT; ++n)
         ROW_COLUMNS[n].read(stmt, n + 1, row);
     return row;
+}
+
+// FNV-1a over a result's texts, each ended by a zero byte: the same in every
+// build, as the files outlive them.
+std::int64_t TextKey(const CStoredResult& result)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string* text : {&result.strLink, &result.strTitle, &result.strHost})
+    {
+        for (const char c : *text)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        hash *= 1099511628211ull; // the zero byte
+    }
+    return static_cast<std::int64_t>(hash);
 }
 
 // A page's feature names as one column: "adsTop,peopleAlsoAsk".
@@ -474,24 +491,27 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
     {
         CStatement insert(m_pDb, InsertRowSql().c_str());
         CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features) VALUES (?1, ?2, ?3, ?4)");
-        CStatement findText(m_pDb, "SELECT id FROM result_texts WHERE link = ?1 AND title = ?2 AND host = ?3");
-        CStatement insertText(m_pDb, "INSERT INTO result_texts (link, title, host) VALUES (?1, ?2, ?3)");
+        CStatement findText(m_pDb, "SELECT id, link, title, host FROM result_texts WHERE key = ?1");
+        CStatement insertText(m_pDb, "INSERT INTO result_texts (key, link, title, host) VALUES (?1, ?2, ?3, ?4)");
         CStatement insertOrganic(m_pDb,
                                  "INSERT INTO organic (page_id, n, place, overall, text_id) VALUES (?1, ?2, ?3, ?4, ?5)");
         ok = insert && insertPage && findText && insertText && insertOrganic;
         // The number of a result's texts, kept once in the file.
         auto textId = [&](const CStoredResult& result) -> std::int64_t {
-            findText.Bind(1, result.strLink);
-            findText.Bind(2, result.strTitle);
-            findText.Bind(3, result.strHost);
-            const bool found = sqlite3_step(findText.get()) == SQLITE_ROW;
-            const std::int64_t id = found ? findText.Int64(0) : 0;
+            const std::int64_t key = TextKey(result);
+            findText.Bind64(1, key);
+            std::int64_t id = 0;
+            while (id == 0 && sqlite3_step(findText.get()) == SQLITE_ROW)
+                if (findText.Text(1) == result.strLink && findText.Text(2) == result.strTitle &&
+                    findText.Text(3) == result.strHost)
+                    id = findText.Int64(0);
             sqlite3_reset(findText.get());
-            if (found)
+            if (id != 0)
                 return id;
-            insertText.Bind(1, result.strLink);
-            insertText.Bind(2, result.strTitle);
-            insertText.Bind(3, result.strHost);
+            insertText.Bind64(1, key);
+            insertText.Bind(2, result.strLink);
+            insertText.Bind(3, result.strTitle);
+            insertText.Bind(4, result.strHost);
             return insertText.Run() ? sqlite3_last_insert_rowid(m_pDb) : 0;
         };
         for (const CHistoryRow& row : rows)
@@ -556,15 +576,16 @@ std::vector<std::string> CHistoryStore::Domains() const
     return domains;
 }
 
-std::vector<CHistoryRow> CHistoryStore::Rows(const std::optional<std::string>& domain) const
+std::vector<CHistoryRow> CHistoryStore::Rows(const std::optional<std::string>& domain,
+                                             const std::optional<std::string>& keyword) const
 {
     std::vector<CHistoryRow> rows;
     if (m_pDb == nullptr)
         return rows;
-    CStatement stmt(m_pDb, SelectRowsSql(Filter(domain, std::nullopt, "") + " ORDER BY domain, keyword, time, id").c_str());
+    CStatement stmt(m_pDb, SelectRowsSql(Filter(domain, keyword, "") + " ORDER BY domain, keyword, time, id").c_str());
     if (!stmt)
         return rows;
-    BindFilter(stmt, domain, std::nullopt);
+    BindFilter(stmt, domain, keyword);
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         rows.push_back(ReadRow(stmt));
     return rows;
@@ -601,6 +622,74 @@ std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::s
         return row != byId.end() ? &rows[row->second].pages : nullptr;
     });
     return rows;
+}
+
+std::vector<CAnswerPlaces> CHistoryStore::Places(const std::optional<std::string>& domain,
+                                                 const std::optional<std::string>& keyword, int tests,
+                                                 const ResultTests& accepts) const
+{
+    std::vector<CAnswerPlaces> answers;
+    if (m_pDb == nullptr)
+        return answers;
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    {
+        CStatement stmt(m_pDb, ("SELECT id FROM results" + Filter(domain, keyword, "") +
+                                " ORDER BY domain, keyword, time, id")
+                                   .c_str());
+        if (!stmt)
+            return answers;
+        BindFilter(stmt, domain, keyword);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        {
+            byId.emplace(stmt.Int64(0), answers.size());
+            answers.push_back({stmt.Int64(0), {}, std::vector<CBestPlace>(static_cast<std::size_t>(tests))});
+        }
+    }
+    CStatement texts(m_pDb, "SELECT host, link FROM result_texts WHERE id = ?1");
+    CStatement stmt(m_pDb, ("SELECT p.result_id, p.id, p.page, o.place, o.overall, o.text_id FROM result_pages p"
+                            " JOIN results r ON r.id = p.result_id LEFT JOIN organic o ON o.page_id = p.id" +
+                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq, o.n")
+                               .c_str());
+    if (!texts || !stmt)
+        return answers;
+    BindFilter(stmt, domain, keyword);
+    // The same results come back run after run: each is tested once.
+    std::unordered_map<std::int64_t, std::uint32_t> verdicts;
+    std::int64_t lastPage = 0;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    {
+        const auto answer = byId.find(stmt.Int64(0));
+        if (answer == byId.end())
+            continue;
+        CAnswerPlaces& places = answers[answer->second];
+        const int page = stmt.Int(2);
+        if (places.pages.empty() || stmt.Int64(1) != lastPage)
+        {
+            places.pages.push_back(page);
+            lastPage = stmt.Int64(1);
+        }
+        if (stmt.IsNull(5))
+            continue;
+        const std::int64_t textId = stmt.Int64(5);
+        auto verdict = verdicts.find(textId);
+        if (verdict == verdicts.end())
+        {
+            texts.Bind64(1, textId);
+            std::uint32_t passed = 0;
+            if (sqlite3_step(texts.get()) == SQLITE_ROW)
+                passed = accepts(texts.Text(0), texts.Text(1));
+            sqlite3_reset(texts.get());
+            verdict = verdicts.emplace(textId, passed).first;
+        }
+        const int overall = stmt.Int(4);
+        for (int test = 0; test < tests && verdict->second != 0; ++test)
+        {
+            CBestPlace& best = places.best[static_cast<std::size_t>(test)];
+            if ((verdict->second & (1u << test)) != 0 && overall > 0 && (best.nOverall == 0 || overall < best.nOverall))
+                best = {overall, page, stmt.Int(3)};
+        }
+    }
+    return answers;
 }
 
 std::vector<CStoredPage> CHistoryStore::Pages(std::int64_t rowId) const

@@ -39,6 +39,26 @@ struct CStoredPage
     bool operator==(const CStoredPage& other) const;
 };
 
+// The best place, in one answer, of the results a test accepts.
+struct CBestPlace
+{
+    int nOverall = 0; // 0: none accepted
+    int nPage = 0;
+    int nPlace = 0;
+};
+
+// Where the results that each of a set of tests accepts stood in one
+// stored answer, and which pages it loaded.
+struct CAnswerPlaces
+{
+    std::int64_t nRowId = 0;
+    std::vector<int> pages;       // page numbers, in load order; empty: none kept
+    std::vector<CBestPlace> best; // one per test
+};
+
+// Tells which tests a result (its host and link) passes: a bit per test.
+using ResultTests = std::function<std::uint32_t(const std::string& host, const std::string& link)>;
+
 // One stored answer.
 struct CHistoryRow
 {
@@ -97,8 +117,15 @@ public:
     std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword) const;
     // The domains with stored answers, in alphabetical order.
     std::vector<std::string> Domains() const;
-    // Every stored answer, or those of one domain, by keyword, then time.
-    std::vector<CHistoryRow> Rows(const std::optional<std::string>& domain = std::nullopt) const;
+    // Every stored answer, or those of one domain (and keyword), by keyword,
+    // then time.
+    std::vector<CHistoryRow> Rows(const std::optional<std::string>& domain = std::nullopt,
+                                  const std::optional<std::string>& keyword = std::nullopt) const;
+    // For the answers Rows gives, in its order: the best place of the
+    // results each of `tests` tests (at most 32) accepts. Reads places and
+    // the numbers of results' texts; each distinct result is tested once.
+    std::vector<CAnswerPlaces> Places(const std::optional<std::string>& domain, const std::optional<std::string>& keyword,
+                                      int tests, const ResultTests& accepts) const;
     // The same with their pages, of one domain (all when none) and one
     // keyword (all when none).
     std::vector<CHistoryRow> RowsWithPages(const std::optional<std::string>& domain,

@@ -21,8 +21,9 @@ CREATE INDEX results_by_search ON results (domain, keyword, time);
 CREATE TABLE result_pages (id INTEGER PRIMARY KEY, result_id INTEGER NOT NULL, seq INTEGER NOT NULL,
   page INTEGER NOT NULL, features TEXT NOT NULL DEFAULT '');
 CREATE INDEX result_pages_by_result ON result_pages (result_id, seq);
-CREATE TABLE result_texts (id INTEGER PRIMARY KEY, host TEXT NOT NULL, link TEXT NOT NULL, title TEXT NOT NULL,
-  UNIQUE (link, title, host));
+CREATE TABLE result_texts (id INTEGER PRIMARY KEY, key INTEGER NOT NULL, host TEXT NOT NULL, link TEXT NOT NULL,
+  title TEXT NOT NULL);
+CREATE INDEX result_texts_by_key ON result_texts (key);
 CREATE TABLE organic (page_id INTEGER NOT NULL, n INTEGER NOT NULL, place INTEGER NOT NULL,
   overall INTEGER NOT NULL, text_id INTEGER NOT NULL, PRIMARY KEY (page_id, n)) WITHOUT ROWID;
 CREATE TABLE competitors (domain TEXT NOT NULL, n INTEGER NOT NULL, competitor TEXT NOT NULL,
@@ -51,10 +52,20 @@ feature_sets = [["adsTop", "peopleAlsoAsk", "featuredSnippet"], ["adsTop", "loca
 texts = {}
 
 
+def text_key(link, title, host):
+    """The program's key of a result's texts: FNV-1a, each text ended by a zero byte."""
+    value = 14695981039346656037
+    for text in (link, title, host):
+        for byte in text.encode("utf-8") + b"\0":
+            value = ((value ^ byte) * 1099511628211) % 2**64
+    return value - 2**64 if value >= 2**63 else value
+
+
 def text_id(host, link, title):
     key = (link, title, host)
     if key not in texts:
-        cur = db.execute("INSERT INTO result_texts (host, link, title) VALUES (?,?,?)", (host, link, title))
+        cur = db.execute("INSERT INTO result_texts (key, host, link, title) VALUES (?,?,?,?)",
+                         (text_key(link, title, host), host, link, title))
         texts[key] = cur.lastrowid
     return texts[key]
 

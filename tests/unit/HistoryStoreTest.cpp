@@ -174,6 +174,44 @@ TEST_F(HistoryStoreTest, AnAnswersPagesComeBackInTheOrderLoaded)
     EXPECT_TRUE(store.Rows().front().pages.empty()) << "only read when asked for";
 }
 
+TEST_F(HistoryStoreTest, PlacesTellEachTestsBestResultAndTestEachResultOnce)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CHistoryRow first = Row("shoes", 2, 4, 14);
+    first.pages = {Page(2, 10, 4), Page(1, 10)}; // page 1 loaded after page 2
+    CHistoryRow second = Row("shoes", 1, 3, 3, 60);
+    second.pages = {Page(1, 10, 3)};
+    ASSERT_TRUE(store.Add({first, second, Row("boots", 0, 0, 0), Row("shoes", 0, 0, 0, 120)}, error)) << error;
+
+    int asked = 0;
+    // Test 0: host-2 (page 1 place 2, also in the second run); test 1: the
+    // own domain; test 2: nothing.
+    const ResultTests tests = [&asked](const std::string& host, const std::string& link) {
+        ++asked;
+        EXPECT_EQ(link.rfind("https://" + host + "/", 0), 0u);
+        return (host == "host-2.example" ? 1u : 0u) | (host == "myshop.example" ? 2u : 0u);
+    };
+    const std::vector<CAnswerPlaces> places = store.Places(std::string("myshop.example"), std::string("shoes"), 3, tests);
+    const std::vector<CHistoryRow> rows = store.Rows(std::string("myshop.example"), std::string("shoes"));
+    ASSERT_EQ(places.size(), 3u);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t n = 0; n < rows.size(); ++n)
+        EXPECT_EQ(places[n].nRowId, rows[n].nId) << "in the order of Rows";
+    EXPECT_EQ(places[0].pages, (std::vector<int>{2, 1}));
+    EXPECT_EQ(places[0].best[0].nOverall, 2) << "the better of page 2's place 2 (12) and page 1's (2)";
+    EXPECT_EQ(places[0].best[0].nPage, 1);
+    EXPECT_EQ(places[0].best[0].nPlace, 2);
+    EXPECT_EQ(places[0].best[1].nOverall, 14);
+    EXPECT_EQ(places[0].best[2].nOverall, 0);
+    EXPECT_EQ(places[1].best[1].nOverall, 3);
+    EXPECT_TRUE(places[2].pages.empty()) << "no pages kept";
+    EXPECT_EQ(places[2].best.size(), 3u);
+    // Thirty results, twenty-one of them distinct: each asked once.
+    EXPECT_EQ(asked, 21);
+}
+
 TEST_F(HistoryStoreTest, PagesPastTheirTimeGoButTheAnswersStay)
 {
     CHistoryStore store(Path());
