@@ -488,7 +488,7 @@ struct CScenario
     // Figures, in MB and milliseconds.
     double fileMB = 0, vacuumMB = 0;
     std::int64_t answers = 0, pages = 0, organic = 0, texts = 0;
-    double add = 0, openRows = 0, rowsWithPages = 0, competitorColumns = 0, competitorSeries = 0;
+    double add = 0, openRows = 0, rowsWithPages = 0, competitorColumns = 0, competitorSeries = 0, competitorPlaces = 0;
     double prune = 0, catchUp = 0; // daily, and 30 days at once
     std::size_t keywordRows = 0, keywordResults = 0;
     int prunedPages = 0, catchUpPages = 0;
@@ -532,7 +532,9 @@ void Measure(CScenario& scenario, const std::string& dir)
         scenario.fileMB = MB(FileBytes(scenario.strPath));
         scenario.answers = raw.Number("SELECT COUNT(*) FROM results");
         scenario.pages = raw.Number("SELECT COUNT(*) FROM result_pages");
-        scenario.organic = raw.Number("SELECT COUNT(*) FROM organic");
+        // One "place,overall,text" entry per organic result, blank-separated.
+        scenario.organic = raw.Number("SELECT SUM(LENGTH(results) - LENGTH(REPLACE(results, ' ', '')) + (results != ''))"
+                                      " FROM result_pages");
         scenario.texts = raw.Number("SELECT COUNT(*) FROM result_texts");
         const std::string vacuumed = dir + "/" + scenario.strName + "-vacuumed.sqlite";
         raw.VacuumInto(vacuumed);
@@ -576,15 +578,28 @@ void Measure(CScenario& scenario, const std::string& dir)
     const std::vector<std::string> competitors = store.Competitors(DOMAIN_NAME);
     if (competitors.size() != COMPETITORS.size())
         Fail("competitors not stored");
+    // What the window does for one keyword: its answers, then the
+    // competitors' places read from the file.
+    std::vector<CAnswerCompetitors> places;
+    scenario.competitorPlaces = Median(Repeat(REPETITIONS, [&] {
+        const std::vector<CHistoryRow> answers = store.Rows(DOMAIN_NAME, KEYWORDS[0]);
+        places = CompetitorPlacesOf(store, DOMAIN_NAME, KEYWORDS[0], competitors);
+        if (places.size() != answers.size())
+            Fail("CompetitorPlacesOf: not one entry per answer");
+    }));
     std::vector<CCompetitorColumn> columns;
     scenario.competitorColumns = Median(Repeat(REPETITIONS, [&] { columns = CompetitorColumns(rows, competitors); }));
+    if (CompetitorColumns(places, competitors)[0].places != columns[0].places)
+        Fail("CompetitorPlacesOf and CompetitorColumns disagree");
     std::vector<CRankSeries> series;
     scenario.competitorSeries =
-        Median(Repeat(REPETITIONS, [&] { series = CompetitorSeriesOf(rows, DOMAIN_NAME, competitors); }));
+        Median(Repeat(REPETITIONS, [&] { series = CompetitorSeriesOf(rows, places, DOMAIN_NAME, competitors); }));
     std::printf("Open + Rows(domain), %zu rows: median %.1f ms\n", YEAR * KEYWORDS.size(), scenario.openRows);
     std::printf("RowsWithPages(domain, \"%s\"), %zu rows, %zu results: median %.1f ms\n", KEYWORDS[0].c_str(),
                 scenario.keywordRows, scenario.keywordResults, scenario.rowsWithPages);
-    std::printf("CompetitorColumns over them, %zu competitors: median %.2f ms; days seen:", columns.size(),
+    std::printf("Rows(domain, keyword) + CompetitorPlacesOf (the window's reading): median %.1f ms\n",
+                scenario.competitorPlaces);
+    std::printf("CompetitorColumns over the rows with pages, %zu competitors: median %.2f ms; days seen:", columns.size(),
                 scenario.competitorColumns);
     for (const CCompetitorColumn& column : columns)
         std::printf(" %s %td;", column.strName.c_str(),
@@ -725,7 +740,8 @@ void MeasureChart(CScenario& scenario)
     OpenStore(store);
     const std::vector<std::string> competitors = store.Competitors(DOMAIN_NAME);
     const std::vector<CRankSeries> keyword =
-        CompetitorSeriesOf(store.RowsWithPages(DOMAIN_NAME, KEYWORDS[0]), DOMAIN_NAME, competitors);
+        CompetitorSeriesOf(store.Rows(DOMAIN_NAME, KEYWORDS[0]),
+                           CompetitorPlacesOf(store, DOMAIN_NAME, KEYWORDS[0], competitors), DOMAIN_NAME, competitors);
     const std::vector<CRankSeries> domain = RankSeriesOf(store.Rows(DOMAIN_NAME));
     const wxSize size(650, 300);
     wxBitmap bitmap(size);
@@ -767,14 +783,16 @@ void Line(const char* name, const std::vector<CScenario>& scenarios,
 
 int main(int argc, char** argv)
 {
-    bool window = false;
+    bool window = false, keep = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::string(argv[i]) == "--window")
             window = true;
+        else if (std::string(argv[i]) == "--keep")
+            keep = true; // the generated files stay, for a look with sqlite3
         else
         {
-            std::fprintf(stderr, "usage: history_bench [--window]\n");
+            std::fprintf(stderr, "usage: history_bench [--window] [--keep]\n");
             return 1;
         }
     }
@@ -822,7 +840,10 @@ int main(int argc, char** argv)
             wxEntryCleanup();
         }
     }
-    std::filesystem::remove_all(dir);
+    if (keep)
+        std::printf("the files are kept in %s\n", dir.c_str());
+    else
+        std::filesystem::remove_all(dir);
 
     std::printf("\n== summary (medians of %d; MB = 10^6 bytes)\n", REPETITIONS);
     std::printf("%-52s %12s %12s\n", "", scenarios[0].strName.c_str(), scenarios[1].strName.c_str());
@@ -836,6 +857,8 @@ int main(int argc, char** argv)
     Line("Add, one day's ten rows, ms", scenarios, [](const CScenario& s) { return Fixed(s.add, 1); });
     Line("Open + Rows(domain), ms", scenarios, [](const CScenario& s) { return Fixed(s.openRows, 1); });
     Line("RowsWithPages(domain, keyword), ms", scenarios, [](const CScenario& s) { return Fixed(s.rowsWithPages, 1); });
+    Line("Rows + CompetitorPlacesOf (keyword), ms", scenarios,
+         [](const CScenario& s) { return Fixed(s.competitorPlaces, 1); });
     Line("CompetitorColumns, 5 competitors, ms", scenarios,
          [](const CScenario& s) { return Fixed(s.competitorColumns, 2); });
     Line("CompetitorSeriesOf, 5 competitors, ms", scenarios,

@@ -1,12 +1,14 @@
 #include "HistoryStore.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <chrono>
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 #include <iterator>
 #include <thread>
 #include <type_traits>
@@ -35,14 +37,17 @@ const char* const MIGRATE_V1_V2 = "ALTER TABLE results ADD COLUMN language TEXT 
                                   "ALTER TABLE results ADD COLUMN page_limit INTEGER NOT NULL DEFAULT 0;"
                                   "ALTER TABLE results ADD COLUMN overall INTEGER NOT NULL DEFAULT 0;";
 // Version 3 keeps the result pages a search loaded, and each domain's
-// competitors. A result's texts are kept once (the same results come back
-// run after run) and referred to by number from each page.
+// competitors. A page's organic results are one text of numbers, "place,
+// overall,text " per result, the texts (host, link, title) each kept once:
+// the same results come back run after run, and a row per result would make
+// the file twice the size and reading a keyword's year several times slower.
 const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
                                   " id INTEGER PRIMARY KEY,"
                                   " result_id INTEGER NOT NULL,"
                                   " seq INTEGER NOT NULL,"
                                   " page INTEGER NOT NULL,"
-                                  " features TEXT NOT NULL DEFAULT '');"
+                                  " features TEXT NOT NULL DEFAULT '',"
+                                  " results TEXT NOT NULL DEFAULT '');"
                                   "CREATE INDEX result_pages_by_result ON result_pages (result_id, seq);"
                                   // Found again by a hash of the texts: an index of
                                   // the texts themselves would hold them a second time.
@@ -53,13 +58,6 @@ const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
                                   " link TEXT NOT NULL,"
                                   " title TEXT NOT NULL);"
                                   "CREATE INDEX result_texts_by_key ON result_texts (key);"
-                                  "CREATE TABLE organic ("
-                                  " page_id INTEGER NOT NULL,"
-                                  " n INTEGER NOT NULL,"
-                                  " place INTEGER NOT NULL,"
-                                  " overall INTEGER NOT NULL,"
-                                  " text_id INTEGER NOT NULL,"
-                                  " PRIMARY KEY (page_id, n)) WITHOUT ROWID;"
                                   "CREATE TABLE competitors ("
                                   " domain TEXT NOT NULL,"
                                   " n INTEGER NOT NULL,"
@@ -265,42 +263,94 @@ std::string Filter(const std::optional<std::string>& domain, const std::optional
     return where;
 }
 
-// Pages with their results, a line per result (one with an empty result
-// for a page without any); what follows chooses the answers and the order.
-const char* const PAGES_SQL = "SELECT p.result_id, p.id, p.page, p.features, o.place, o.overall, t.host, t.link, t.title"
-                              " FROM result_pages p"
-                              " LEFT JOIN organic o ON o.page_id = p.id"
-                              " LEFT JOIN result_texts t ON t.id = o.text_id";
+// One organic result of a page as stored: its places and its texts' number.
+struct CResultRef
+{
+    int place = 0;
+    int overall = 0;
+    std::int64_t text = 0;
+};
 
-// Reads the lines of PAGES_SQL, in page order, into the pages of the answer
+// "1,1,523 2,2,77": place, overall place and texts' number per result.
+std::string JoinResults(const std::vector<CResultRef>& refs)
+{
+    std::string text;
+    for (const CResultRef& ref : refs)
+        text += (text.empty() ? "" : " ") + std::to_string(ref.place) + "," + std::to_string(ref.overall) + "," +
+                std::to_string(ref.text);
+    return text;
+}
+
+// The results of such a text; what does not read as three numbers is left out.
+std::vector<CResultRef> SplitResults(const char* text)
+{
+    std::vector<CResultRef> refs;
+    while (text != nullptr && *text != '\0')
+    {
+        char* end = nullptr;
+        CResultRef ref;
+        ref.place = static_cast<int>(std::strtol(text, &end, 10));
+        bool ok = end != text && *end == ',';
+        if (ok)
+        {
+            text = end + 1;
+            ref.overall = static_cast<int>(std::strtol(text, &end, 10));
+            ok = end != text && *end == ',';
+        }
+        if (ok)
+        {
+            text = end + 1;
+            ref.text = std::strtoll(text, &end, 10);
+            ok = end != text && (*end == ' ' || *end == '\0');
+        }
+        if (ok)
+            refs.push_back(ref);
+        // On to the next entry, whatever this one was.
+        while (*end != '\0' && *end != ' ')
+            ++end;
+        text = *end == ' ' ? end + 1 : end;
+    }
+    return refs;
+}
+
+// The pages, with their results' texts, of the lines of a statement that
+// gives result_id, page, features, results, in load order; into the pages
 // that `pagesOf` gives for a row id (null: not wanted).
 template <typename PagesOf>
-void ReadPages(CStatement& stmt, PagesOf pagesOf)
+void ReadPages(sqlite3* db, CStatement& stmt, PagesOf pagesOf)
 {
-    std::int64_t lastPage = 0;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    CStatement lookup(db, "SELECT host, link, title FROM result_texts WHERE id = ?1");
+    std::unordered_map<std::int64_t, CStoredResult> texts;
+    while (lookup && sqlite3_step(stmt.get()) == SQLITE_ROW)
     {
         std::vector<CStoredPage>* pages = pagesOf(stmt.Int64(0));
         if (pages == nullptr)
             continue;
-        const std::int64_t pageId = stmt.Int64(1);
-        if (pages->empty() || pageId != lastPage)
+        CStoredPage page;
+        page.nPage = stmt.Int(1);
+        page.features = SplitFeatures(stmt.Text(2));
+        for (const CResultRef& ref : SplitResults(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 3))))
         {
-            CStoredPage page;
-            page.nPage = stmt.Int(2);
-            page.features = SplitFeatures(stmt.Text(3));
-            pages->push_back(std::move(page));
-            lastPage = pageId;
+            auto known = texts.find(ref.text);
+            if (known == texts.end())
+            {
+                CStoredResult result;
+                lookup.Bind64(1, ref.text);
+                if (sqlite3_step(lookup.get()) == SQLITE_ROW)
+                {
+                    result.strHost = lookup.Text(0);
+                    result.strLink = lookup.Text(1);
+                    result.strTitle = lookup.Text(2);
+                }
+                sqlite3_reset(lookup.get());
+                known = texts.emplace(ref.text, std::move(result)).first;
+            }
+            CStoredResult result = known->second;
+            result.nPlace = ref.place;
+            result.nOverall = ref.overall;
+            page.results.push_back(std::move(result));
         }
-        if (stmt.IsNull(4))
-            continue; // a page without organic results
-        CStoredResult result;
-        result.nPlace = stmt.Int(4);
-        result.nOverall = stmt.Int(5);
-        result.strHost = stmt.Text(6);
-        result.strLink = stmt.Text(7);
-        result.strTitle = stmt.Text(8);
-        pages->back().results.push_back(std::move(result));
+        pages->push_back(std::move(page));
     }
 }
 
@@ -490,12 +540,11 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
     bool ok = true;
     {
         CStatement insert(m_pDb, InsertRowSql().c_str());
-        CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features) VALUES (?1, ?2, ?3, ?4)");
+        CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features, results)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5)");
         CStatement findText(m_pDb, "SELECT id, link, title, host FROM result_texts WHERE key = ?1");
         CStatement insertText(m_pDb, "INSERT INTO result_texts (key, link, title, host) VALUES (?1, ?2, ?3, ?4)");
-        CStatement insertOrganic(m_pDb,
-                                 "INSERT INTO organic (page_id, n, place, overall, text_id) VALUES (?1, ?2, ?3, ?4, ?5)");
-        ok = insert && insertPage && findText && insertText && insertOrganic;
+        ok = insert && insertPage && findText && insertText;
         // The number of a result's texts, kept once in the file.
         auto textId = [&](const CStoredResult& result) -> std::int64_t {
             const std::int64_t key = TextKey(result);
@@ -525,23 +574,19 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
             for (std::size_t seq = 0; ok && seq < row.pages.size(); ++seq)
             {
                 const CStoredPage& page = row.pages[seq];
+                std::vector<CResultRef> refs;
+                for (const CStoredResult& result : page.results)
+                {
+                    const std::int64_t text = textId(result);
+                    ok = ok && text > 0;
+                    refs.push_back({result.nPlace, result.nOverall, text});
+                }
                 insertPage.Bind64(1, rowId);
                 insertPage.Bind(2, static_cast<int>(seq));
                 insertPage.Bind(3, page.nPage);
                 insertPage.Bind(4, JoinFeatures(page.features));
-                ok = insertPage.Run();
-                const std::int64_t pageId = sqlite3_last_insert_rowid(m_pDb);
-                for (std::size_t n = 0; ok && n < page.results.size(); ++n)
-                {
-                    const std::int64_t text = textId(page.results[n]);
-                    ok = text > 0;
-                    insertOrganic.Bind64(1, pageId);
-                    insertOrganic.Bind(2, static_cast<int>(n));
-                    insertOrganic.Bind(3, page.results[n].nPlace);
-                    insertOrganic.Bind(4, page.results[n].nOverall);
-                    insertOrganic.Bind64(5, text);
-                    ok = ok && insertOrganic.Run();
-                }
+                insertPage.Bind(5, JoinResults(refs));
+                ok = ok && insertPage.Run();
             }
         }
         if (!ok)
@@ -611,13 +656,14 @@ std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::s
         byId.emplace(rows[n].nId, n);
     // One pass over the pages of the same answers, each page with its
     // results in order.
-    CStatement stmt(m_pDb, (std::string(PAGES_SQL) + " JOIN results r ON r.id = p.result_id" +
-                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq, o.n")
+    CStatement stmt(m_pDb, ("SELECT p.result_id, p.page, p.features, p.results FROM result_pages p"
+                            " JOIN results r ON r.id = p.result_id" +
+                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq")
                                .c_str());
     if (!stmt)
         return rows;
     BindFilter(stmt, domain, keyword);
-    ReadPages(stmt, [&](std::int64_t rowId) -> std::vector<CStoredPage>* {
+    ReadPages(m_pDb, stmt, [&](std::int64_t rowId) -> std::vector<CStoredPage>* {
         const auto row = byId.find(rowId);
         return row != byId.end() ? &rows[row->second].pages : nullptr;
     });
@@ -646,47 +692,42 @@ std::vector<CAnswerPlaces> CHistoryStore::Places(const std::optional<std::string
         }
     }
     CStatement texts(m_pDb, "SELECT host, link FROM result_texts WHERE id = ?1");
-    CStatement stmt(m_pDb, ("SELECT p.result_id, p.id, p.page, o.place, o.overall, o.text_id FROM result_pages p"
-                            " JOIN results r ON r.id = p.result_id LEFT JOIN organic o ON o.page_id = p.id" +
-                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq, o.n")
+    CStatement stmt(m_pDb, ("SELECT p.result_id, p.page, p.results FROM result_pages p"
+                            " JOIN results r ON r.id = p.result_id" +
+                            Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq")
                                .c_str());
     if (!texts || !stmt)
         return answers;
     BindFilter(stmt, domain, keyword);
     // The same results come back run after run: each is tested once.
     std::unordered_map<std::int64_t, std::uint32_t> verdicts;
-    std::int64_t lastPage = 0;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
     {
         const auto answer = byId.find(stmt.Int64(0));
         if (answer == byId.end())
             continue;
         CAnswerPlaces& places = answers[answer->second];
-        const int page = stmt.Int(2);
-        if (places.pages.empty() || stmt.Int64(1) != lastPage)
+        const int page = stmt.Int(1);
+        places.pages.push_back(page);
+        for (const CResultRef& ref : SplitResults(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2))))
         {
-            places.pages.push_back(page);
-            lastPage = stmt.Int64(1);
-        }
-        if (stmt.IsNull(5))
-            continue;
-        const std::int64_t textId = stmt.Int64(5);
-        auto verdict = verdicts.find(textId);
-        if (verdict == verdicts.end())
-        {
-            texts.Bind64(1, textId);
-            std::uint32_t passed = 0;
-            if (sqlite3_step(texts.get()) == SQLITE_ROW)
-                passed = accepts(texts.Text(0), texts.Text(1));
-            sqlite3_reset(texts.get());
-            verdict = verdicts.emplace(textId, passed).first;
-        }
-        const int overall = stmt.Int(4);
-        for (int test = 0; test < tests && verdict->second != 0; ++test)
-        {
-            CBestPlace& best = places.best[static_cast<std::size_t>(test)];
-            if ((verdict->second & (1u << test)) != 0 && overall > 0 && (best.nOverall == 0 || overall < best.nOverall))
-                best = {overall, page, stmt.Int(3)};
+            auto verdict = verdicts.find(ref.text);
+            if (verdict == verdicts.end())
+            {
+                texts.Bind64(1, ref.text);
+                std::uint32_t passed = 0;
+                if (sqlite3_step(texts.get()) == SQLITE_ROW)
+                    passed = accepts(texts.Text(0), texts.Text(1));
+                sqlite3_reset(texts.get());
+                verdict = verdicts.emplace(ref.text, passed).first;
+            }
+            for (int test = 0; test < tests && verdict->second != 0; ++test)
+            {
+                CBestPlace& best = places.best[static_cast<std::size_t>(test)];
+                if ((verdict->second & (1u << test)) != 0 && ref.overall > 0 &&
+                    (best.nOverall == 0 || ref.overall < best.nOverall))
+                    best = {ref.overall, page, ref.place};
+            }
         }
     }
     return answers;
@@ -697,11 +738,11 @@ std::vector<CStoredPage> CHistoryStore::Pages(std::int64_t rowId) const
     std::vector<CStoredPage> pages;
     if (m_pDb == nullptr)
         return pages;
-    CStatement stmt(m_pDb, (std::string(PAGES_SQL) + " WHERE p.result_id = ?1 ORDER BY p.seq, o.n").c_str());
+    CStatement stmt(m_pDb, "SELECT result_id, page, features, results FROM result_pages WHERE result_id = ?1 ORDER BY seq");
     if (!stmt)
         return pages;
     stmt.Bind64(1, rowId);
-    ReadPages(stmt, [&](std::int64_t) { return &pages; });
+    ReadPages(m_pDb, stmt, [&](std::int64_t) { return &pages; });
     return pages;
 }
 
@@ -717,25 +758,38 @@ int CHistoryStore::PrunePages(std::chrono::system_clock::time_point before, std:
     int removed = 0;
     bool ok = true;
     {
-        const char* const steps[] = {
-            "DELETE FROM organic WHERE page_id IN (SELECT p.id FROM result_pages p JOIN results r"
-            " ON r.id = p.result_id WHERE r.time < ?1)",
-            "DELETE FROM result_pages WHERE result_id IN (SELECT id FROM results WHERE time < ?1)",
-        };
-        for (const char* sql : steps)
+        CStatement remove(m_pDb, "DELETE FROM result_pages WHERE result_id IN (SELECT id FROM results WHERE time < ?1)");
+        ok = static_cast<bool>(remove);
+        if (ok)
         {
-            CStatement stmt(m_pDb, sql);
-            ok = ok && stmt;
-            if (!ok)
-                break;
-            stmt.Bind(1, HistoryTimeText(before));
-            ok = stmt.Run();
+            remove.Bind(1, HistoryTimeText(before));
+            ok = remove.Run();
             removed = sqlite3_changes(m_pDb);
         }
         // Texts no page refers to any more.
         if (ok && removed > 0)
-            ok = Exec(m_pDb, "DELETE FROM result_texts WHERE id NOT IN (SELECT text_id FROM organic)", error);
-        else if (!ok)
+        {
+            std::unordered_set<std::int64_t> used;
+            CStatement pages(m_pDb, "SELECT results FROM result_pages");
+            ok = static_cast<bool>(pages);
+            while (ok && sqlite3_step(pages.get()) == SQLITE_ROW)
+                for (const CResultRef& ref : SplitResults(reinterpret_cast<const char*>(sqlite3_column_text(pages.get(), 0))))
+                    used.insert(ref.text);
+            std::vector<std::int64_t> unused;
+            CStatement texts(m_pDb, "SELECT id FROM result_texts");
+            ok = ok && texts;
+            while (ok && sqlite3_step(texts.get()) == SQLITE_ROW)
+                if (used.count(texts.Int64(0)) == 0)
+                    unused.push_back(texts.Int64(0));
+            CStatement forget(m_pDb, "DELETE FROM result_texts WHERE id = ?1");
+            ok = ok && forget;
+            for (std::size_t n = 0; ok && n < unused.size(); ++n)
+            {
+                forget.Bind64(1, unused[n]);
+                ok = forget.Run();
+            }
+        }
+        if (!ok && error.empty())
             error = Message(m_pDb, "remove old pages");
     }
     return EndTransaction(m_pDb, ok, error) ? removed : -1;

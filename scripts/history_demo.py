@@ -19,13 +19,11 @@ CREATE TABLE results (id INTEGER PRIMARY KEY, time TEXT NOT NULL, domain TEXT NO
   overall INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX results_by_search ON results (domain, keyword, time);
 CREATE TABLE result_pages (id INTEGER PRIMARY KEY, result_id INTEGER NOT NULL, seq INTEGER NOT NULL,
-  page INTEGER NOT NULL, features TEXT NOT NULL DEFAULT '');
+  page INTEGER NOT NULL, features TEXT NOT NULL DEFAULT '', results TEXT NOT NULL DEFAULT '');
 CREATE INDEX result_pages_by_result ON result_pages (result_id, seq);
 CREATE TABLE result_texts (id INTEGER PRIMARY KEY, key INTEGER NOT NULL, host TEXT NOT NULL, link TEXT NOT NULL,
   title TEXT NOT NULL);
 CREATE INDEX result_texts_by_key ON result_texts (key);
-CREATE TABLE organic (page_id INTEGER NOT NULL, n INTEGER NOT NULL, place INTEGER NOT NULL,
-  overall INTEGER NOT NULL, text_id INTEGER NOT NULL, PRIMARY KEY (page_id, n)) WITHOUT ROWID;
 CREATE TABLE competitors (domain TEXT NOT NULL, n INTEGER NOT NULL, competitor TEXT NOT NULL,
   PRIMARY KEY (domain, n));
 PRAGMA user_version=3;
@@ -96,9 +94,7 @@ for day in range(10):
         random.shuffle(pool)
         for p in range(1, last_page + 1):
             features = feature_sets[(p + day + len(keyword)) % len(feature_sets)] if p == 1 else []
-            cur = db.execute("INSERT INTO result_pages (result_id, seq, page, features) VALUES (?,?,?,?)",
-                             (result_id, p - 1, p, ",".join(features)))
-            page_id = cur.lastrowid
+            results = []
             for place in range(1, 11):
                 at = (p - 1) * 10 + place
                 if at in fixed:
@@ -107,6 +103,8 @@ for day in range(10):
                     host = pool[(at * 7) % len(pool)]
                     link = f"https://{host}/{keyword.replace(' ', '-')}-{at}"
                     title = f"{keyword.title()}: Ratgeber und Angebote ({host.split('.')[0]})"
-                db.execute("INSERT INTO organic (page_id, n, place, overall, text_id) VALUES (?,?,?,?,?)",
-                           (page_id, place - 1, place, at, text_id(host, link, title)))
+                # "place,overall,text" per result, as the program writes them.
+                results.append(f"{place},{at},{text_id(host, link, title)}")
+            db.execute("INSERT INTO result_pages (result_id, seq, page, features, results) VALUES (?,?,?,?,?)",
+                       (result_id, p - 1, p, ",".join(features), " ".join(results)))
 db.commit()
