@@ -116,25 +116,36 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
         const double mark = strong ? MARK + 1.5 : MARK;
         gc.SetPen(wxPen(colour, strong ? 4 : 2));
         gc.SetBrush(wxBrush(colour));
-        // Lines join neighbouring checks that found the domain.
+        // Lines join neighbouring checks that found the domain. One path
+        // each for the lines, the marks and the crosses: a year of daily
+        // checks is drawn in three calls, not a thousand.
         const auto& points = series[n].points;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            if (points[i - 1].overall && points[i].overall)
-                gc.StrokeLine(x(points[i - 1].when), y(*points[i - 1].overall), x(points[i].when),
-                              y(*points[i].overall));
-        for (const CRankSeries::CPoint& point : points)
+        wxGraphicsPath lines = gc.CreatePath();
+        wxGraphicsPath marks = gc.CreatePath();
+        wxGraphicsPath crosses = gc.CreatePath();
+        for (std::size_t i = 0; i < points.size(); ++i)
         {
-            const double px = x(point.when);
-            if (point.overall)
+            const double px = x(points[i].when);
+            if (points[i].overall)
             {
-                gc.DrawEllipse(px - mark, y(*point.overall) - mark, 2 * mark, 2 * mark);
+                const double py = y(*points[i].overall);
+                if (i > 0 && points[i - 1].overall)
+                    lines.AddLineToPoint(px, py);
+                else
+                    lines.MoveToPoint(px, py);
+                marks.AddCircle(px, py, mark);
             }
             else
             {
-                gc.StrokeLine(px - mark, bottom - mark, px + mark, bottom + mark);
-                gc.StrokeLine(px - mark, bottom + mark, px + mark, bottom - mark);
+                crosses.MoveToPoint(px - mark, bottom - mark);
+                crosses.AddLineToPoint(px + mark, bottom + mark);
+                crosses.MoveToPoint(px - mark, bottom + mark);
+                crosses.AddLineToPoint(px + mark, bottom - mark);
             }
         }
+        gc.StrokePath(lines);
+        gc.FillPath(marks);
+        gc.StrokePath(crosses);
         // Legend: a swatch and the keyword.
         const double ly = bottom + BOTTOM - 12 + LEGEND_ROW * static_cast<double>(n);
         gc.DrawRectangle(left, ly + (strong ? 1 : 3), 14, strong ? 12 : 8);
