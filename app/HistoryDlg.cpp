@@ -220,7 +220,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     column(m_list, german ? "Datum" : "Date", 125, wxALIGN_LEFT);
     column(m_list, german ? "Seite" : "Page", 50, wxALIGN_RIGHT);
     column(m_list, "Position", 70, wxALIGN_RIGHT);
-    column(m_list, german ? "Platz gesamt" : "Overall", 105, wxALIGN_RIGHT);
+    column(m_list, german ? "Platz gesamt" : "Overall", 112, wxALIGN_RIGHT);
     column(m_list, german ? "Änderung" : "Change", 95, wxALIGN_LEFT);
     column(m_list, german ? "Ergebnis" : "Outcome", 110, wxALIGN_LEFT);
     // Named and shown when a keyword with competitors is shown.

@@ -93,7 +93,7 @@ for day in range(10):
         pool = [h for h in others]
         random.shuffle(pool)
         for p in range(1, last_page + 1):
-            features = feature_sets[(p + day + len(keyword)) % len(feature_sets)] if p == 1 else []
+            features = feature_sets[(p + day + len(keyword)) % len(feature_sets)]
             results = []
             for place in range(1, 11):
                 at = (p - 1) * 10 + place

@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != "--inner" ]; then
   out=$(mkdir -p "${1:-$top/shots}" && cd "${1:-$top/shots}" && pwd)
   "$top/scripts/setup.sh" --packages "imagemagick xdotool"
-  exec "$top/tests/support/with-xvfb.sh" "$0" --inner "$out"
+  TREVANO_XVFB_SCREEN=2600x1600x24 exec "$top/tests/support/with-xvfb.sh" "$0" --inner "$out"
 fi
 
 out=$2
@@ -38,18 +38,36 @@ sleep 3
 import -window "$wid" "$out/trevano-banner.png"
 kill "$pid"
 
-# The history window on a demo history of three weeks, opened with the
-# keyboard from the domain box (page limit, ten keywords, Start, Close).
+# The history window on a demo history of three weeks with two competitors,
+# opened with the keyboard from the domain box (page limit, ten keywords,
+# Start, Close), one keyword chosen and a run picked from the table: once
+# at 100 %, once at 200 % (GDK_SCALE=2; the X server is large enough).
 python3 "$top/scripts/history_demo.py" "$cfg/data/trevano/history.sqlite"
 printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
-XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 "$top/build/trevano" &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
-sleep 1
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-hid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Verlauf$' | head -n 1)
-[ -n "$hid" ] || { echo "the history window did not appear" >&2; exit 1; }
-sleep 1
-import -window "$hid" "$out/trevano-history.png"
-echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png and $out/trevano-history.png"
+history_shot() { # $1 = scale, $2 = file
+  GDK_SCALE=$1 XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 \
+    "$top/build/trevano" &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
+  sleep 1
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+  hid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Verlauf$' | head -n 1)
+  [ -n "$hid" ] || { echo "the history window did not appear" >&2; exit 1; }
+  sleep 1
+  # The keyword choice is at about (0.68, 0.04) of the window: open it, take
+  # the third entry ("red shoes"), then click the table's seventh row.
+  eval "$(xdotool getwindowgeometry --shell "$hid")"
+  xdotool mousemove --window "$hid" $((WIDTH * 68 / 100)) $((HEIGHT * 4 / 100)) click 1
+  sleep 1
+  xdotool key --delay 300 Down Down Return
+  sleep 1
+  xdotool mousemove --window "$hid" $((WIDTH * 30 / 100)) $((HEIGHT * 343 / 1000)) click 1
+  sleep 1
+  import -window "$hid" "$2"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+history_shot 1 "$out/trevano-history.png"
+history_shot 2 "$out/trevano-history-200.png"
+echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png, $out/trevano-history.png and $out/trevano-history-200.png"

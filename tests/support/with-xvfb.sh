@@ -25,7 +25,8 @@ start_xvfb() {
   # -displayfd: Xvfb picks a free display itself and writes its number once
   # it accepts connections. Its output never goes to ctest's pipe, which
   # would otherwise stay open as long as the server runs.
-  $2 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$1" 2>&1 </dev/null &
+  # TREVANO_XVFB_SCREEN: a larger screen, for pictures at 200 %.
+  $2 Xvfb -displayfd 3 -screen 0 "${TREVANO_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fifo" >"$1" 2>&1 </dev/null &
   xvfb=$!
   read -r display <"$fifo"
   rm -f "$fifo"
