@@ -219,22 +219,28 @@ def check_program(process, homepage, english, log):
         pass  # killed and reported by the caller
 
 
+def window_named(app, title):
+    for window in app:
+        if window is not None and window.name == title:
+            return window
+    return None
+
+
+def open_window(app, parent, title):
+    """The window `title` opened through the action of the button
+    "`title`..." in `parent`; None when either cannot be read."""
+    button = wait_for(lambda: find(parent, pyatspi.ROLE_PUSH_BUTTON, title + "..."), f"a button named '{title}...'")
+    if not button:
+        return None
+    do_action(button, "click")
+    return wait_for(lambda: window_named(app, title), f"the window '{title}' can be read while it is open")
+
+
 def check_history_window(process, app, english):
     """The history window opened through its button's action, read, and
     closed through its own button; the program stays readable throughout."""
     title = "History" if english else "Verlauf"
-    button = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, title + "..."), f"a button named '{title}...'")
-    if not button:
-        return
-    do_action(button, "click")
-
-    def history_window():
-        for window in app:
-            if window is not None and window.name == title:
-                return window
-        return None
-
-    window = wait_for(history_window, f"the window '{title}' can be read while it is open")
+    window = open_window(app, app, title)
     if not window:
         return
     chart = wait_for(lambda: find(window, pyatspi.ROLE_CHART), "it holds a chart")
@@ -247,7 +253,7 @@ def check_history_window(process, app, english):
                      "it has its close button")
     if close:
         do_action(close, "click")
-        wait_for(lambda: history_window() is None, "the window is gone after its close button")
+        wait_for(lambda: window_named(app, title) is None, "the window is gone after its close button")
 
 
 def column_titles(table):
@@ -291,18 +297,7 @@ def check_competitors(app, window, english):
              f"the page's features are read ('{also}...')")
 
     title = "Competitors" if english else "Mitbewerber"
-    button = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, title + "..."), f"a button named '{title}...'")
-    if not button:
-        return
-    do_action(button, "click")
-
-    def competitors_window():
-        for candidate in app:
-            if candidate is not None and candidate.name == title:
-                return candidate
-        return None
-
-    dialog = wait_for(competitors_window, f"the window '{title}' can be read while it is open")
+    dialog = open_window(app, window, title)
     if not dialog:
         return
     for number in range(1, 6):
@@ -315,7 +310,7 @@ def check_competitors(app, window, english):
                       "it has its cancel button")
     if cancel:
         do_action(cancel, "click")
-        wait_for(lambda: competitors_window() is None, "the window is gone after its cancel button")
+        wait_for(lambda: window_named(app, title) is None, "the window is gone after its cancel button")
 
 
 def main():
