@@ -10,6 +10,10 @@ namespace
 {
 // How often a shown page that needs the user is looked at.
 constexpr std::chrono::milliseconds USER_PAGE_LOOK{250};
+
+// Safari of a current iPhone.
+const char* const MOBILE_USER_AGENT = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) AppleWebKit/605.1.15 "
+                                      "(KHTML, like Gecko) Version/18.1 Mobile/15E148 Safari/604.1";
 } // namespace
 
 CBrowserPageSource::CBrowserPageSource(const std::atomic<bool>& quit)
@@ -47,6 +51,28 @@ void CBrowserPageSource::Prepare()
     }
     if (!usable)
         m_pDriver->Create(false);
+}
+
+CBrowserPresentation PresentationOf(EDevice device, const CMarket& market)
+{
+    CBrowserPresentation presentation;
+    if (device == EDevice::Mobile)
+    {
+        // A current phone's browser on the same engine as ours, so that the
+        // page Google sends for it is one our engine renders as the phone
+        // would.
+        presentation.userAgent = MOBILE_USER_AGENT;
+        presentation.width = 390;
+        presentation.height = 844;
+        presentation.touch = true;
+    }
+    presentation.languages = market.languages;
+    return presentation;
+}
+
+void CBrowserPageSource::PresentAs(EDevice device, const CMarket& market)
+{
+    m_pDriver->SetPresentation(PresentationOf(device, market));
 }
 
 bool CBrowserPageSource::IsValid() const

@@ -8,6 +8,10 @@
 #include "PageSource.h"
 
 class CBrowserDriver;
+struct CBrowserPresentation;
+
+// How a browser object presents itself for a search of this device and market.
+CBrowserPresentation PresentationOf(EDevice device, const CMarket& market);
 
 class CBrowserPageSource : public IPageSource
 {
@@ -18,6 +22,7 @@ public:
     ~CBrowserPageSource() override;
 
     void Prepare() override;
+    void PresentAs(EDevice device, const CMarket& market) override;
     bool IsValid() const override;
     bool IsOnline() const override;
     CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;

@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include <wx/cmdline.h>
+#include <wx/msgout.h>
+
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "HistoryCsv.h"
@@ -17,6 +20,7 @@
 #include "Runner.h"
 #include "SearchRun.h"
 #include "TokenSplitter.h"
+#include "UrlText.h"
 
 namespace
 {
@@ -50,36 +54,6 @@ private:
     std::vector<CSlotResult> m_results;
     std::atomic<bool> m_bEnded{false};
 };
-
-bool Value(const std::vector<std::string>& args, std::size_t& i, std::string& value, std::string& error)
-{
-    if (i + 1 >= args.size())
-    {
-        error = args[i] + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
-// The run's input: the stored settings, with what the command line says.
-CRunInput Input(const CCommandLine& command)
-{
-    CRunSettings settings = CRunSettings::Load();
-    if (command.domain)
-        settings.strDomain = *command.domain;
-    if (command.pages)
-        settings.nPageItem = ItemOfPageLimit(*command.pages);
-    if (!command.keywords.empty())
-    {
-        settings.keywords.fill(std::string());
-        for (std::size_t n = 0; n < command.keywords.size(); ++n)
-            settings.keywords[n] = command.keywords[n];
-    }
-    CRunInput input = settings.RunInput();
-    input.bInteractive = false;
-    return input;
-}
 
 std::string NumberOrDash(int value)
 {
@@ -125,7 +99,7 @@ std::vector<std::string> Cleaned(const std::vector<std::string>& typed)
 
 int Run(const CCommandLine& command)
 {
-    const CRunInput input = Input(command);
+    const CRunInput input = RunInputOf(command);
     const bool anyKeyword = std::any_of(input.keywords.begin(), input.keywords.end(), [](std::string keyword) {
         TrimWhiteSpace(keyword);
         return !keyword.empty();
@@ -216,96 +190,257 @@ int ExportCsv(const CCommandLine& command)
 }
 } // namespace
 
+namespace
+{
+// What the parser would print is collected instead: its reason for a usage
+// error becomes the one line that the program prints, and neither its usage
+// text nor a message box appears.
+class CCollectedMessages : public wxMessageOutput
+{
+public:
+    CCollectedMessages() : m_pPrevious(wxMessageOutput::Set(this)) {}
+    ~CCollectedMessages() override { wxMessageOutput::Set(m_pPrevious); }
+    CCollectedMessages(const CCollectedMessages&) = delete;
+    CCollectedMessages& operator=(const CCollectedMessages&) = delete;
+
+    void Output(const wxString& text) override { m_text += text; }
+    // The first reason; the parser stops at the first error anyway.
+    std::string FirstLine() const
+    {
+        const std::string text = m_text.utf8_string();
+        return text.substr(0, text.find('\n'));
+    }
+
+private:
+    wxMessageOutput* m_pPrevious;
+    wxString m_text;
+};
+
+// "  trevano --run [--domain DOMAIN] [--keyword WORDS]...", wrapped before
+// 80 columns.
+std::string SynopsisLine(const std::string& mode, bool CCommandLineOption::*shown)
+{
+    std::string text = "  trevano " + mode;
+    std::size_t lineStart = 0;
+    for (const CCommandLineOption& option : CommandLineOptions())
+    {
+        if (!(option.*shown))
+            continue;
+        std::string item = std::string("[--") + option.longName;
+        if (option.valueName != nullptr)
+            item += std::string(" ") + option.valueName;
+        item += option.bRepeated ? "]..." : "]";
+        if (text.size() - lineStart + 1 + item.size() >= 80)
+        {
+            lineStart = text.size() + 1;
+            text += "\n       ";
+        }
+        text += " " + item;
+    }
+    return text;
+}
+
+// The parser with every option of the table, the synopsis before them and
+// the notes after them. argv[0] names the program in its usage line.
+class CParser
+{
+public:
+    explicit CParser(const std::vector<std::string>& args)
+    {
+        m_args.push_back(L"trevano");
+        for (const std::string& arg : args)
+            m_args.push_back(wxString::FromUTF8(arg).ToStdWstring());
+        for (std::wstring& arg : m_args)
+            m_argv.push_back(arg.data());
+        m_argv.push_back(nullptr);
+        m_parser.SetCmdLine(static_cast<int>(m_args.size()), m_argv.data());
+
+        m_parser.AddUsageText("Without options, the main dialog opens.\n" +
+                              SynopsisLine("--run", &CCommandLineOption::bRun) + "\n" +
+                              SynopsisLine("--export-csv", &CCommandLineOption::bExport) + "\n  trevano --help\n");
+        for (const CCommandLineOption& option : CommandLineOptions())
+        {
+            const wxString help = wxString::FromUTF8(option.help);
+            // Values as "--pages=10" or "--pages 10"; "--pages10" is no option.
+            if (option.valueName == nullptr)
+                m_parser.AddSwitch(option.shortName, option.longName, help);
+            else
+                m_parser.AddOption(option.shortName, option.longName, help, wxCMD_LINE_VAL_STRING,
+                                   wxCMD_LINE_NEEDS_SEPARATOR);
+        }
+        m_parser.AddUsageText(
+            "\n"
+            "--run prints one line per keyword: KEYWORD, OUTCOME, PAGE, POSITION and each\n"
+            "competitor's overall place (tab-separated), and stores the results and their\n"
+            "result pages in the history. --language, --market and --device hold for that\n"
+            "run only; the stored settings stay as they are.\n"
+            "\n"
+            "Exit status: 0 done; 1 usage error; 2 no result page could be loaded (or the\n"
+            "history could not be read for --export-csv).\n"
+            "A run needs a display, as every browser does: from a timer, start it as\n"
+            "  xvfb-run -a trevano --run\n"
+            "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"
+            "result pages are kept 400 days (KEEP_PAGES_DAYS in [HISTORY] of\n"
+            "~/.config/trevano.INI), the results themselves for good.");
+    }
+
+    wxCmdLineParser& Parser() { return m_parser; }
+
+private:
+    std::vector<std::wstring> m_args;
+    std::vector<wxChar*> m_argv;
+    wxCmdLineParser m_parser;
+};
+
+std::string Lowered(std::string text)
+{
+    TrimWhiteSpace(text);
+    return ToLower(text);
+}
+
+// Takes one option, in the order given; false, with a reason, for a value
+// that it does not take.
+bool Take(const std::string& name, const std::string& value, CCommandLine& command, std::string& error)
+{
+    if (name == "help")
+        command.eMode = CCommandLine::EMode::Help;
+    else if (name == "run")
+        command.eMode = CCommandLine::EMode::Run;
+    else if (name == "export-csv")
+        command.eMode = CCommandLine::EMode::ExportCsv;
+    else if (name == "csv")
+        command.bCsv = true;
+    else if (name == "domain")
+        command.domain = value;
+    else if (name == "keyword")
+    {
+        if (command.keywords.size() == SLOT_COUNT)
+        {
+            error = "at most " + std::to_string(SLOT_COUNT) + " keywords";
+            return false;
+        }
+        command.keywords.push_back(value);
+    }
+    else if (name == "pages")
+    {
+        const int pages = value.size() <= 2 ? std::atoi(value.c_str()) : 0;
+        if (pages % 5 != 0 || pages < 5 || pages > 25 || std::to_string(pages) != value)
+        {
+            error = "--pages takes 5, 10, 15, 20 or 25";
+            return false;
+        }
+        command.pages = pages;
+    }
+    else if (name == "csv-separator")
+    {
+        if (value.size() != 1 || value[0] == '"' || value[0] == '\r' || value[0] == '\n')
+        {
+            error = "--csv-separator takes one character other than a quote or a line break";
+            return false;
+        }
+        command.separator = value[0];
+    }
+    else if (name == "competitor")
+    {
+        if (CleanCompetitor(value).empty())
+        {
+            error = "--competitor needs a domain";
+            return false;
+        }
+        if (static_cast<int>(command.competitors.size()) == CHistoryStore::MAX_COMPETITORS)
+        {
+            error = "at most " + std::to_string(CHistoryStore::MAX_COMPETITORS) + " competitors";
+            return false;
+        }
+        command.competitors.push_back(value);
+    }
+    else if (name == "pages-of")
+        command.pagesOf = value;
+    else if (name == "output")
+        command.strOutput = value;
+    else if (name == "language")
+    {
+        const std::string language = Lowered(value);
+        if (language != "de" && language != "en")
+        {
+            error = "--language takes de or en";
+            return false;
+        }
+        command.english = language == "en";
+    }
+    else if (name == "market")
+    {
+        const CMarket* market = FindMarket(value);
+        if (market == nullptr)
+        {
+            error = "--market takes one of " + MarketCodes();
+            return false;
+        }
+        command.market = market->code;
+    }
+    else if (name == "device")
+    {
+        EDevice device = EDevice::Desktop;
+        if (!ParseDevice(value, device))
+        {
+            error = "--device takes desktop or mobile";
+            return false;
+        }
+        command.device = device;
+    }
+    return true;
+}
+} // namespace
+
+const std::vector<CCommandLineOption>& CommandLineOptions()
+{
+    // The man page documents each of them (a test compares it with this table).
+    static const std::vector<CCommandLineOption> options = {
+        {"h", "help", nullptr, "this text", false, false, false},
+        {"", "run", nullptr, "search without the dialog, with hidden browser windows", false, false, false},
+        {"", "domain", "DOMAIN", "the domain to look for (--export-csv: only its answers)", true, true, false},
+        {"", "keyword", "WORDS", "a keyword (up to 10 times; replaces the stored ones)", true, false, true},
+        {"", "pages", "N", "give up after so many pages: 5, 10, 15, 20 or 25", true, false, false},
+        {"", "competitor", "DOMAIN", "a competitor, placed too (up to 5 times; kept for later)", true, true,
+         true},
+        {"", "language", "LANGUAGE", "de or en: the run's language and its default market", true, false, false},
+        {"", "market", "CODE", "the market: " + MarketCodes(), true, false, false},
+        {"", "device", "DEVICE", "desktop or mobile: the browsers' kind of device", true, false, false},
+        {"", "csv", nullptr, "print the results as CSV instead", true, false, false},
+        {"", "export-csv", nullptr, "print the stored history as CSV", false, false, false},
+        {"", "pages-of", "KEYWORD", "instead, every stored result of the keyword's pages", false, true, false},
+        {"", "output", "FILE", "write the export into that file, not standard output", false, true, false},
+        {"", "csv-separator", "C", "the CSV separator, e.g. ';' for German spreadsheets", true, true, false},
+    };
+    return options;
+}
+
 bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& command, std::string& error)
 {
     command = CCommandLine();
-    for (std::size_t i = 0; i < args.size(); ++i)
+    CParser parser(args);
     {
-        const std::string& arg = args[i];
-        std::string value;
-        if (arg == "--help" || arg == "-h")
-            command.eMode = CCommandLine::EMode::Help;
-        else if (arg == "--run")
-            command.eMode = CCommandLine::EMode::Run;
-        else if (arg == "--export-csv")
-            command.eMode = CCommandLine::EMode::ExportCsv;
-        else if (arg == "--csv")
-            command.bCsv = true;
-        else if (arg == "--domain")
+        const CCollectedMessages messages;
+        // No option is marked as the help option: --help is read like the
+        // others, and only wx's syntax errors end the parse here.
+        if (parser.Parser().Parse(false) != 0)
         {
-            if (!Value(args, i, value, error))
-                return false;
-            command.domain = value;
-        }
-        else if (arg == "--keyword")
-        {
-            if (!Value(args, i, value, error))
-                return false;
-            if (command.keywords.size() == SLOT_COUNT)
-            {
-                error = "at most " + std::to_string(SLOT_COUNT) + " keywords";
-                return false;
-            }
-            command.keywords.push_back(value);
-        }
-        else if (arg == "--pages")
-        {
-            if (!Value(args, i, value, error))
-                return false;
-            const int pages = value.size() <= 2 ? std::atoi(value.c_str()) : 0;
-            if (pages % 5 != 0 || pages < 5 || pages > 25 || std::to_string(pages) != value)
-            {
-                error = "--pages takes 5, 10, 15, 20 or 25";
-                return false;
-            }
-            command.pages = pages;
-        }
-        else if (arg == "--csv-separator")
-        {
-            if (!Value(args, i, value, error))
-                return false;
-            if (value.size() != 1 || value[0] == '"' || value[0] == '\r' || value[0] == '\n')
-            {
-                error = "--csv-separator takes one character other than a quote or a line break";
-                return false;
-            }
-            command.separator = value[0];
-        }
-        else if (arg == "--competitor")
-        {
-            if (!Value(args, i, value, error))
-                return false;
-            if (CleanCompetitor(value).empty())
-            {
-                error = "--competitor needs a domain";
-                return false;
-            }
-            if (static_cast<int>(command.competitors.size()) == CHistoryStore::MAX_COMPETITORS)
-            {
-                error = "at most " + std::to_string(CHistoryStore::MAX_COMPETITORS) + " competitors";
-                return false;
-            }
-            command.competitors.push_back(value);
-        }
-        else if (arg == "--pages-of")
-        {
-            if (!Value(args, i, value, error))
-                return false;
-            command.pagesOf = value;
-        }
-        else if (arg == "--output")
-        {
-            if (!Value(args, i, command.strOutput, error))
-                return false;
-        }
-        else
-        {
-            error = "unknown option " + arg;
+            error = messages.FirstLine();
+            if (error.empty())
+                error = "the command line cannot be read";
             return false;
         }
     }
+    // In the order given: the last mode named wins, and repeated options add up.
+    for (const wxCmdLineArg& arg : parser.Parser().GetArguments())
+    {
+        const std::string value = arg.GetKind() == wxCMD_LINE_OPTION ? arg.GetStrVal().utf8_string() : std::string();
+        if (!Take(arg.GetLongName().utf8_string(), value, command, error))
+            return false;
+    }
+
     const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.bCsv ||
-                            !command.competitors.empty();
+                            !command.competitors.empty() || command.english || command.market || command.device;
     if (command.eMode == CCommandLine::EMode::Dialog && (runOptions || command.separator != ',' ||
                                                          !command.strOutput.empty() || command.pagesOf))
     {
@@ -327,34 +462,32 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
 
 std::string UsageText()
 {
-    return "Usage: trevano [OPTION]...\n"
-           "Without options, the main dialog opens.\n"
-           "\n"
-           "  --run                 search without the dialog, with hidden browser windows, using\n"
-           "                        the stored settings and these options; prints one line per\n"
-           "                        keyword: KEYWORD, OUTCOME, PAGE, POSITION and each competitor's\n"
-           "                        overall place (tab-separated), and stores the results and\n"
-           "                        their result pages in the history\n"
-           "    --domain DOMAIN     the domain to look for\n"
-           "    --keyword WORDS     a keyword (up to 10 times; replaces the stored keywords)\n"
-           "    --pages N           give up after N pages: 5, 10, 15, 20 or 25\n"
-           "    --competitor DOMAIN a competitor whose place is printed after each result (up to 5\n"
-           "                        times; stored for the domain and used by later runs)\n"
-           "    --csv               print the results as CSV instead\n"
-           "  --export-csv          print the stored history as CSV (--domain DOMAIN: one domain;\n"
-           "                        --output FILE: into a file); with --domain a column per\n"
-           "                        competitor\n"
-           "    --pages-of KEYWORD  instead, every stored result of the keyword's result pages\n"
-           "  --csv-separator C     the CSV field separator, e.g. ';' for spreadsheets set to German\n"
-           "  --help                this text\n"
-           "\n"
-           "Exit status: 0 done; 1 usage error; 2 no result page could be loaded (or the history\n"
-           "could not be read for --export-csv).\n"
-           "A run needs a display, as every browser does: from a timer, start it as\n"
-           "  xvfb-run -a trevano --run\n"
-           "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"
-           "result pages are kept 400 days (KEEP_PAGES_DAYS in [HISTORY] of ~/.config/trevano.INI),\n"
-           "the results themselves for good.\n";
+    CParser parser({});
+    return parser.Parser().GetUsageString().utf8_string();
+}
+
+CRunInput RunInputOf(const CCommandLine& command)
+{
+    CRunSettings settings = CRunSettings::Load();
+    if (command.domain)
+        settings.strDomain = *command.domain;
+    if (command.pages)
+        settings.nPageItem = ItemOfPageLimit(*command.pages);
+    if (!command.keywords.empty())
+    {
+        settings.keywords.fill(std::string());
+        for (std::size_t n = 0; n < command.keywords.size(); ++n)
+            settings.keywords[n] = command.keywords[n];
+    }
+    if (command.english)
+        settings.bEnglish = *command.english;
+    if (command.market)
+        settings.strMarket = *command.market;
+    if (command.device)
+        settings.eDevice = *command.device;
+    CRunInput input = settings.RunInput();
+    input.bInteractive = false;
+    return input;
 }
 
 int RunCommandLine(const CCommandLine& command)

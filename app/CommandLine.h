@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Market.h"
+#include "SearchRun.h"
+
 struct CCommandLine
 {
     enum class EMode
@@ -25,12 +28,39 @@ struct CCommandLine
     // --competitor DOMAIN: replace the domain's stored competitors.
     std::vector<std::string> competitors;
     std::optional<std::string> pagesOf; // --pages-of KEYWORD for --export-csv
+    // For this run only, never stored: --language (true for en), --market
+    // (the market's code as Markets() spells it), --device.
+    std::optional<bool> english;
+    std::optional<std::string> market;
+    std::optional<EDevice> device;
 };
+
+// An option as the parser reads it, --help lists it and the man page
+// documents it.
+struct CCommandLineOption
+{
+    const char* shortName; // "" for none
+    const char* longName;
+    const char* valueName; // how the help's synopsis and the man page name the value; null for a switch
+    std::string help;      // its line in --help
+    // The synopsis lines of --help that show it, and whether it may be
+    // given more than once there.
+    bool bRun;
+    bool bExport;
+    bool bRepeated;
+};
+// Every option, in the order --help lists them.
+const std::vector<CCommandLineOption>& CommandLineOptions();
 
 // Reads the arguments (without the program name). False, with a reason,
 // on a usage error.
 bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& command, std::string& error);
+// The parser's usage text: what --help prints.
 std::string UsageText();
+
+// A run's input: the stored settings with what the command line says for
+// this run; stores nothing.
+CRunInput RunInputOf(const CCommandLine& command);
 
 // Exit codes of a run from the command line.
 constexpr int EXIT_USAGE = 1;

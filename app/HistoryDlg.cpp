@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -101,17 +102,31 @@ std::optional<int> KnownPlace(const CCompetitorPlace& place)
 }
 } // namespace
 
-std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows)
+std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows, bool german)
 {
+    // A line per keyword; per market and device too where the rows hold
+    // several, since places of different pages make no line.
+    std::set<std::string> searches;
+    for (const CHistoryRow& row : rows)
+        searches.insert(SearchKeyOf(row));
+    const bool several = searches.size() > 1;
     std::vector<CRankSeries> series;
+    std::map<std::string, std::size_t> lineOf;
     for (const CHistoryRow& row : rows)
     {
         // Answers that say nothing of the place (stopped, failed) are left out.
         if (!TellsPlace(row))
             continue;
-        if (series.empty() || series.back().strKeyword != row.strKeyword)
-            series.push_back(CRankSeries{row.strKeyword, {}});
-        series.back().points.push_back(CRankSeries::CPoint{row.when, OwnPlaceOf(row)});
+        const std::string name =
+            several ? row.strKeyword + " (" + MarketShortName(row.strMarket) + ", " + DeviceName(row.strDevice, german) + ")"
+                    : row.strKeyword;
+        const auto line = lineOf.find(name);
+        if (line == lineOf.end())
+        {
+            lineOf[name] = series.size();
+            series.push_back(CRankSeries{name, {}});
+        }
+        series[lineOf[name]].points.push_back(CRankSeries::CPoint{row.when, OwnPlaceOf(row)});
     }
     return series;
 }
@@ -205,6 +220,11 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     m_comboKeyword = new wxChoice(this, wxID_ANY);
     LabelForTools(keywordLabel, m_comboKeyword);
     row->Add(m_comboKeyword, 1, wxRIGHT, 16);
+    auto* searchLabel = new wxStaticText(this, wxID_ANY, german ? "Markt und Gerät:" : "Market and device:");
+    row->Add(searchLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_comboSearch = new wxChoice(this, wxID_ANY);
+    LabelForTools(searchLabel, m_comboSearch);
+    row->Add(m_comboSearch, 1, wxRIGHT, 16);
     m_btnCompetitors = new wxButton(this, ID_COMPETITORS, german ? "Mitbewerber..." : "Competitors...");
     row->Add(m_btnCompetitors, 0);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
@@ -223,6 +243,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     column(m_list, german ? "Platz gesamt" : "Overall", 112, wxALIGN_RIGHT);
     column(m_list, german ? "Änderung" : "Change", 95, wxALIGN_LEFT);
     column(m_list, german ? "Ergebnis" : "Outcome", 110, wxALIGN_LEFT);
+    column(m_list, german ? "Markt" : "Market", 110, wxALIGN_LEFT);
+    column(m_list, german ? "Gerät" : "Device", 70, wxALIGN_LEFT);
     // Named and shown when a keyword with competitors is shown.
     for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
         column(m_list, "", 150, wxALIGN_LEFT)->SetHidden(true);
@@ -295,6 +317,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
         const int index = m_comboKeyword->GetSelection();
         ShowKeyword(index > 0 ? m_keywords[static_cast<std::size_t>(index - 1)] : std::string());
     });
+    m_comboSearch->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int index = m_comboSearch->GetSelection();
+        ShowSearch(index > 0 ? m_searches[static_cast<std::size_t>(index - 1)] : std::string());
+    });
     m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowRun(m_list->GetSelectedRow()); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { EditCompetitors(); }); }, ID_COMPETITORS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(false); }); }, wxID_SAVE);
@@ -334,10 +360,36 @@ void CHistoryDlg::LoadRows()
     if (m_strKeyword.empty())
     {
         m_rows = store.Rows(ShownDomain());
-        return;
     }
-    m_rows = store.Rows(ShownDomain(), m_strKeyword);
-    m_places = CompetitorPlacesOf(store, ShownDomain(), m_strKeyword, m_competitors);
+    else
+    {
+        m_rows = store.Rows(ShownDomain(), m_strKeyword);
+        m_places = CompetitorPlacesOf(store, ShownDomain(), m_strKeyword, m_competitors);
+    }
+    if (m_strSearch.empty())
+        return;
+    // The places come in the rows' order: kept and dropped alike.
+    std::vector<CHistoryRow> rows;
+    std::vector<CAnswerCompetitors> places;
+    for (std::size_t r = 0; r < m_rows.size(); ++r)
+    {
+        if (SearchKeyOf(m_rows[r]) != m_strSearch)
+            continue;
+        rows.push_back(std::move(m_rows[r]));
+        if (r < m_places.size())
+            places.push_back(std::move(m_places[r]));
+    }
+    m_rows = std::move(rows);
+    m_places = std::move(places);
+}
+
+void CHistoryDlg::ShowSearch(const std::string& key)
+{
+    const auto at = std::find(m_searches.begin(), m_searches.end(), key);
+    m_strSearch = at != m_searches.end() ? key : std::string();
+    m_comboSearch->SetSelection(at != m_searches.end() ? static_cast<int>(at - m_searches.begin()) + 1 : 0);
+    LoadRows();
+    Refill();
 }
 
 void CHistoryDlg::ShowDomain(const std::string& domain)
@@ -349,11 +401,22 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
     std::string error;
     m_competitors = store.Open(error) ? store.Competitors(domain) : std::vector<std::string>{};
     m_strKeyword.clear();
+    m_strSearch.clear();
     LoadRows();
     m_keywords.clear();
+    std::set<std::string> searches;
     for (const CHistoryRow& row : m_rows)
+    {
         if (m_keywords.empty() || m_keywords.back() != row.strKeyword)
             m_keywords.push_back(row.strKeyword);
+        searches.insert(SearchKeyOf(row));
+    }
+    m_searches.assign(searches.begin(), searches.end());
+    m_comboSearch->Clear();
+    m_comboSearch->Append(U8(m_bGerman ? "Alle" : "All"));
+    for (const std::string& key : m_searches)
+        m_comboSearch->Append(U8(SearchName(key, m_bGerman)));
+    m_comboSearch->SetSelection(0);
     m_comboKeyword->Clear();
     m_comboKeyword->Append(U8(m_bGerman ? "Alle Stichwörter" : "All keywords"));
     for (const std::string& keyword : m_keywords)
@@ -368,6 +431,19 @@ void CHistoryDlg::ShowKeyword(const std::string& keyword)
     m_strKeyword = at != m_keywords.end() ? keyword : std::string();
     m_comboKeyword->SetSelection(at != m_keywords.end() ? static_cast<int>(at - m_keywords.begin()) + 1 : 0);
     LoadRows();
+    if (!m_strKeyword.empty() && m_strSearch.empty())
+    {
+        // Competitors compare on one result page: that of the newest
+        // answer's market and device, when the keyword has answers of several.
+        std::set<std::string> searches;
+        for (const CHistoryRow& row : m_rows)
+            searches.insert(SearchKeyOf(row));
+        if (searches.size() > 1)
+        {
+            ShowSearch(SearchKeyOf(m_rows.back()));
+            return;
+        }
+    }
     Refill();
 }
 
@@ -386,24 +462,36 @@ void CHistoryDlg::Refill()
     m_list->DeleteAllItems();
     // The place of the run before, per keyword: the own domain's and each
     // competitor's.
+    // Only answers of the same market and device compare.
     std::map<std::string, std::optional<int>> ownBefore;
-    std::vector<std::optional<int>> competitorBefore(shownCompetitors);
-    std::vector<bool> competitorSeenBefore(shownCompetitors, false);
+    std::map<std::string, std::vector<std::optional<int>>> competitorBefore;
+    std::map<std::string, std::vector<bool>> competitorSeenBefore;
     for (std::size_t r = 0; r < m_rows.size(); ++r)
     {
         const CHistoryRow& row = m_rows[r];
+        const std::string search = SearchKeyOf(row);
         std::string change;
         if (TellsPlace(row))
         {
-            const auto before = ownBefore.find(row.strKeyword);
+            const auto before = ownBefore.find(row.strKeyword + '\n' + search);
             if (before != ownBefore.end())
                 change = ChangeText(before->second, OwnPlaceOf(row), m_bGerman);
-            ownBefore[row.strKeyword] = OwnPlaceOf(row);
+            ownBefore[row.strKeyword + '\n' + search] = OwnPlaceOf(row);
         }
+        std::vector<std::optional<int>>& competitorPlaceBefore = competitorBefore[search];
+        std::vector<bool>& competitorSeen = competitorSeenBefore[search];
+        competitorPlaceBefore.resize(shownCompetitors);
+        competitorSeen.resize(shownCompetitors, false);
         wxVector<wxVariant> cells;
-        const std::string texts[] = {row.strKeyword,      LocalTime(row.when), Number(row.nPage),
-                                     Number(row.nPosition), Number(row.nOverall), change,
-                                     OutcomeText(row.strOutcome, m_bGerman)};
+        const std::string texts[] = {row.strKeyword,
+                                     LocalTime(row.when),
+                                     Number(row.nPage),
+                                     Number(row.nPosition),
+                                     Number(row.nOverall),
+                                     change,
+                                     OutcomeText(row.strOutcome, m_bGerman),
+                                     MarketShortName(row.strMarket),
+                                     DeviceName(row.strDevice, m_bGerman)};
         for (const std::string& text : texts)
             cells.push_back(wxVariant(U8(text)));
         for (std::size_t n = 0; n < shownCompetitors; ++n)
@@ -414,11 +502,11 @@ void CHistoryDlg::Refill()
             if (place.bPagesKept)
             {
                 const std::string moved =
-                    competitorSeenBefore[n] ? ChangeText(competitorBefore[n], KnownPlace(place), m_bGerman) : "";
+                    competitorSeen[n] ? ChangeText(competitorPlaceBefore[n], KnownPlace(place), m_bGerman) : "";
                 if (!moved.empty())
                     text += " (" + moved + ")";
-                competitorBefore[n] = KnownPlace(place);
-                competitorSeenBefore[n] = true;
+                competitorPlaceBefore[n] = KnownPlace(place);
+                competitorSeen[n] = true;
             }
             cells.push_back(wxVariant(U8(text)));
         }
@@ -426,10 +514,14 @@ void CHistoryDlg::Refill()
             cells.push_back(wxVariant(wxString()));
         m_list->AppendItem(cells);
     }
-    if (oneKeyword)
+    std::set<std::string> searches;
+    for (const CHistoryRow& row : m_rows)
+        searches.insert(SearchKeyOf(row));
+    // Competitor lines only over one result page's answers.
+    if (oneKeyword && searches.size() <= 1)
         m_chart->SetSeries(CompetitorSeriesOf(m_rows, m_places, ShownDomain(), m_competitors), m_bGerman);
     else
-        m_chart->SetSeries(RankSeriesOf(m_rows), m_bGerman);
+        m_chart->SetSeries(RankSeriesOf(m_rows, m_bGerman), m_bGerman);
     // The newest run's page, so that the list is never empty for no reason.
     const int newest = static_cast<int>(m_rows.size()) - 1;
     if (oneKeyword && newest >= 0)
@@ -555,10 +647,24 @@ bool CHistoryDlg::ExportCsv(const std::string& path)
     CHistoryStore store(m_strPath);
     if (!OpenOrTell(store))
         return false;
-    const std::vector<CHistoryRow> rows = store.Rows(ShownDomain());
-    const std::vector<CCompetitorColumn> columns =
-        CompetitorColumns(CompetitorPlacesOf(store, ShownDomain(), std::nullopt, m_competitors), m_competitors);
-    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', columns));
+    std::vector<CHistoryRow> rows = store.Rows(ShownDomain());
+    CAnswerCompetitors none;
+    std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, ShownDomain(), std::nullopt, m_competitors);
+    if (!m_strSearch.empty())
+    {
+        // The market and device shown, as the table shows them.
+        std::vector<CHistoryRow> shown;
+        std::vector<CAnswerCompetitors> shownPlaces;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (SearchKeyOf(rows[r]) == m_strSearch)
+            {
+                shown.push_back(rows[r]);
+                shownPlaces.push_back(r < places.size() ? places[r] : none);
+            }
+        rows = std::move(shown);
+        places = std::move(shownPlaces);
+    }
+    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(places, m_competitors)));
 }
 
 bool CHistoryDlg::ExportPagesCsv(const std::string& path)
@@ -569,7 +675,12 @@ bool CHistoryDlg::ExportPagesCsv(const std::string& path)
         return false;
     const std::optional<std::string> keyword =
         m_strKeyword.empty() ? std::nullopt : std::optional<std::string>(m_strKeyword);
-    return WriteFile(path, ResultPagesCsv(store.RowsWithPages(ShownDomain(), keyword), m_bGerman ? ';' : ','));
+    std::vector<CHistoryRow> rows = store.RowsWithPages(ShownDomain(), keyword);
+    if (!m_strSearch.empty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [this](const CHistoryRow& row) { return SearchKeyOf(row) != m_strSearch; }),
+                   rows.end());
+    return WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ','));
 }
 
 void CHistoryDlg::OnExport(bool pages)

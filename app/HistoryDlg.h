@@ -20,8 +20,9 @@ class wxDataViewListCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
-// The chart's lines: one per keyword, in the order of the rows.
-std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows);
+// The chart's lines: one per keyword, in the order of the rows, and one per
+// market and device of a keyword where the rows hold several.
+std::vector<CRankSeries> RankSeriesOf(const std::vector<CHistoryRow>& rows, bool german = true);
 // For one keyword's rows and their competitors' places (one entry per row):
 // the own domain's line, strong, then a line per competitor, named by domain.
 std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows,
@@ -53,6 +54,9 @@ public:
     // Shows one keyword of the shown domain with its competitors; empty:
     // every keyword.
     void ShowKeyword(const std::string& keyword);
+    // Shows the answers of one market and device (a key of SearchKeyOf);
+    // empty: all.
+    void ShowSearch(const std::string& key);
     // Shows the result page of the table's row `index` (-1: none).
     void ShowRun(int index);
     // Asks for the shown domain's competitors and stores them; true when
@@ -67,6 +71,7 @@ public:
 
     wxChoice* m_comboDomain = nullptr;
     wxChoice* m_comboKeyword = nullptr;
+    wxChoice* m_comboSearch = nullptr; // market and device
     wxButton* m_btnCompetitors = nullptr;
     wxDataViewListCtrl* m_list = nullptr;
     CRankChart* m_chart = nullptr;
@@ -75,7 +80,7 @@ public:
     wxStaticText* m_textFeatures = nullptr; // what else that page held
 
     // Table columns after the fixed ones: one per competitor.
-    static constexpr int FIRST_COMPETITOR_COLUMN = 7;
+    static constexpr int FIRST_COMPETITOR_COLUMN = 9;
 
 private:
     // Opens a modal window from the event loop, after the click.
@@ -95,6 +100,8 @@ private:
     std::vector<std::string> m_domains;
     std::vector<std::string> m_keywords;     // of the shown domain
     std::string m_strKeyword;                // shown; empty: all
+    std::vector<std::string> m_searches;     // the domain's markets and devices (SearchKeyOf)
+    std::string m_strSearch;                 // shown; empty: all
     std::vector<std::string> m_competitors;  // of the shown domain
     std::vector<CHistoryRow> m_rows;         // shown, in table order
     std::vector<CAnswerCompetitors> m_places; // of m_rows, when one keyword is shown

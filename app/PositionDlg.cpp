@@ -22,6 +22,7 @@
 #include "BannerStatic.h"
 #include "GuiCall.h"
 #include "HistoryDlg.h"
+#include "SettingsDlg.h"
 #include "HyperlinkButton.h"
 #include "MessageBox.h"
 #include "Online.h"
@@ -93,6 +94,8 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDC_CLOSE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHistory(); }, IDC_HISTORY);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnHistory(); }, IDM_HISTORY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnSettings(); }, IDM_SETTINGS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSettings(); }, IDC_SETTINGS);
 
     // A user who types a search, or reaches for Start, is about to run one:
     // the browser objects are made meanwhile. Settings filled in at start-up
@@ -145,6 +148,9 @@ void CPositionDlg::CreateControls()
     const wxRect rcClose = DialogUnitsToPixels(239, 281, 50, 14);
     new wxButton(this, IDC_CLOSE, "Beenden", rcClose.GetPosition(), rcClose.GetSize());
     // Below the buttons' frame at its right end: the frame has no room left.
+    // Made in the order of the tab key.
+    const wxRect rcSettings = DialogUnitsToPixels(370, 335, 65, 14);
+    new wxButton(this, IDC_SETTINGS, "Einstellungen...", rcSettings.GetPosition(), rcSettings.GetSize());
     const wxRect rcHistory = DialogUnitsToPixels(440, 335, 55, 14);
     new wxButton(this, IDC_HISTORY, "Verlauf...", rcHistory.GetPosition(), rcHistory.GetSize());
 
@@ -234,6 +240,7 @@ void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
     wxMenu menu;
     menu.Append(IDM_ABOUTBOX, text);
     menu.Append(IDM_HISTORY, IsGerman() ? "&Verlauf..." : "&History...");
+    menu.Append(IDM_SETTINGS, IsGerman() ? "&Einstellungen..." : "&Settings...");
     PopupMenu(&menu);
 }
 
@@ -289,6 +296,29 @@ void CPositionDlg::OnHistory()
         ShowHistory();
         m_bHistoryPending = false;
     });
+}
+
+void CPositionDlg::OnSettings()
+{
+    // Later, as the history window, for screen readers.
+    if (m_bSettingsPending)
+        return;
+    m_bSettingsPending = true;
+    CallAfter([this] {
+        ShowSettings();
+        m_bSettingsPending = false;
+    });
+}
+
+void CPositionDlg::ShowSettings()
+{
+    CSettingsDlg settings(this, m_strMarket, m_eDevice, IsGerman());
+    if (settings.ShowModal() != settings.GetAffirmativeId())
+        return;
+    // A run under way keeps what it started with; the next one searches so.
+    m_strMarket = settings.Market();
+    m_eDevice = settings.Device();
+    StoreSettings();
 }
 
 void CPositionDlg::ShowHistory()

@@ -51,6 +51,8 @@ public:
     // false, leaving strUrl as it was, when the keyword is blank. Callable
     // on any thread, as is GetPageLimit.
     bool BuildSearchUrl(int nSlot, std::string& strUrl);
+    // The inputs as the boxes (and the settings window) hold them now.
+    CRunSettings Settings() const;
     // Start/Stop: starts a run, or asks the running one to stop.
     void OnOK();
     // Has the browser objects of slot 0 and of every slot with a keyword
@@ -79,6 +81,9 @@ public:
     // loop, one at a time.
     void OnHistory();
     void ShowHistory();
+    // The settings window: market and device of the runs.
+    void OnSettings();
+    void ShowSettings();
     // Ends the dialog, also during a run, without asking.
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
@@ -125,8 +130,6 @@ private:
     // The inputs in the profile.
     void LoadSettings();
     void StoreSettings();
-    // The inputs as the boxes hold them now.
-    CRunSettings Settings() const;
 
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -148,6 +151,10 @@ private:
     // The last stored answer of each slot's domain and keyword before this run.
     std::array<std::optional<CHistoryRow>, SLOT_COUNT> m_previous;
     bool m_bHistoryErrorShown = false;
+    // Chosen in the settings window; kept in the profile with the inputs.
+    std::string m_strMarket;
+    EDevice m_eDevice = EDevice::Desktop;
+    bool m_bSettingsPending = false;
     // The history window is asked for or open.
     bool m_bHistoryPending = false;
     // Ends before the dialog goes: reports posted later are dropped.

@@ -32,6 +32,7 @@ void CPositionDlg::ApplyLanguage()
 {
     SetText(this, IDC_CLOSE, IsGerman() ? "Beenden" : "Close");
     SetText(this, IDC_HISTORY, IsGerman() ? "Verlauf..." : "History...");
+    SetText(this, IDC_SETTINGS, IsGerman() ? "Einstellungen..." : "Settings...");
     SetText(this, IDC_LABEL_DOMAIN, IsGerman() ? "Ihr Domainname:" : "Your Domain name:");
     SetText(this, IDC_LABEL_BEFORE_PAGES, IsGerman() ? "Abbruch nach" : "Stop after");
     SetText(this, IDC_LABEL_AFTER_PAGES, IsGerman() ? "Seiten" : "pages");

@@ -74,7 +74,10 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
         std::string keyword = input.keywords[static_cast<std::size_t>(n)];
         TrimWhiteSpace(keyword);
         if (!keyword.empty())
-            m_previous[static_cast<std::size_t>(n)] = store.Last(input.strDomain, keyword);
+            // Another market's or device's answer is no "before" for this one.
+            m_previous[static_cast<std::size_t>(n)] =
+                store.Last(input.strDomain, keyword, MarketOf(input.strMarket, input.bGerman).code,
+                           DeviceCode(input.eDevice));
     }
 }
 
@@ -163,8 +166,12 @@ int CPositionDlg::GetPageLimit() const
 
 bool CPositionDlg::BuildSearchUrl(int nSlot, std::string& strUrl)
 {
-    const std::string keyword = CallOnGuiThread([this, nSlot] { return KeywordEdit(nSlot)->GetValue().utf8_string(); });
-    return DefaultSerpRules().QueryAddress(keyword, IsGerman(), strUrl);
+    std::string market;
+    const std::string keyword = CallOnGuiThread([this, nSlot, &market] {
+        market = m_strMarket;
+        return KeywordEdit(nSlot)->GetValue().utf8_string();
+    });
+    return DefaultSerpRules().QueryAddress(keyword, MarketOf(market, IsGerman()), strUrl);
 }
 
 void CPositionDlg::OnSlotResult(const CSlotResult& result)

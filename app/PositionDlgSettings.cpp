@@ -21,6 +21,8 @@ void CPositionDlg::LoadSettings()
     m_comboPages->SetSelection(PageLimitOfItem(settings.nPageItem) > 0 ? settings.nPageItem : wxNOT_FOUND);
     m_editDomain->ChangeValue(wxString::FromUTF8(settings.strDomain));
     m_chkEnglish->SetValue(settings.bEnglish);
+    m_strMarket = settings.strMarket;
+    m_eDevice = settings.eDevice;
 }
 
 CRunSettings CPositionDlg::Settings() const
@@ -31,6 +33,8 @@ CRunSettings CPositionDlg::Settings() const
     settings.nPageItem = m_comboPages->GetSelection();
     settings.strDomain = m_editDomain->GetValue().utf8_string();
     settings.bEnglish = m_chkEnglish->IsChecked();
+    settings.strMarket = m_strMarket;
+    settings.eDevice = m_eDevice;
     return settings;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "Market.h"
 #include "TokenSplitter.h"
+#include "UrlText.h"
 
 std::string CleanCompetitor(std::string typed)
 {
@@ -221,4 +223,39 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompet
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+std::string SearchKeyOf(const CHistoryRow& row)
+{
+    return row.strMarket + '\n' + row.strDevice;
+}
+
+std::string MarketShortName(const std::string& code)
+{
+    const CMarket* market = FindMarket(code);
+    if (market == nullptr)
+        return code;
+    std::string name = StartsWith(market->host, "www.") ? market->host.substr(4) : market->host;
+    // Two languages on one front end: the language tells them apart.
+    for (const CMarket& other : Markets())
+        if (&other != market && other.host == market->host)
+            return name + " (" + market->hl + ")";
+    return name;
+}
+
+std::string DeviceName(const std::string& device, bool german)
+{
+    if (device == "mobile")
+        return german ? "Mobil" : "Mobile";
+    return "Desktop";
+}
+
+std::string SearchName(const std::string& key, bool german)
+{
+    const std::size_t split = key.find('\n');
+    const std::string code = key.substr(0, split);
+    const std::string device = split == std::string::npos ? std::string() : key.substr(split + 1);
+    const CMarket* market = FindMarket(code);
+    const std::string name = market != nullptr ? (german ? market->nameDe : market->nameEn) : code;
+    return name + ", " + DeviceName(device, german);
 }

@@ -82,3 +82,14 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CHistoryRow>&
 // ...or over the places CompetitorPlacesOf read.
 std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompetitors>& answers,
                                                  const std::vector<std::string>& competitors);
+
+// Where and as what an answer was searched, as one key: answers compare
+// only with those of the same key.
+std::string SearchKeyOf(const CHistoryRow& row);
+// A market's code in short, e.g. "google.at", "google.ch (fr)"; a code the
+// program does not know stays as stored.
+std::string MarketShortName(const std::string& code);
+// "Desktop", "Mobil" / "Mobile".
+std::string DeviceName(const std::string& device, bool german);
+// A key of SearchKeyOf in words, e.g. "Österreich (google.at), Mobil".
+std::string SearchName(const std::string& key, bool german);

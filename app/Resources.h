@@ -17,6 +17,7 @@ enum : int
     IDC_LABEL_HOMEPAGE = 1042,
     IDC_BANNER = 1043,
     IDC_HISTORY = 1050, // opens the history window
+    IDC_SETTINGS = 1051, // opens the settings window
     IDC_KEYWORD_LABEL_FIRST = 2007, // 2007..2016
     IDC_RESULT_FIRST = 3014,        // 3014..3023
     IDC_KEYWORD_FIRST = 4002,       // 4002..4011
@@ -32,6 +33,8 @@ constexpr int IDM_ABOUTBOX = 0x0010;
 constexpr int IDS_ABOUTBOX = 101;
 // The history window's entry beside the About entry.
 constexpr int IDM_HISTORY = 0x0020;
+// The settings window's entry beside it.
+constexpr int IDM_SETTINGS = 0x0030;
 
 constexpr const char* DIALOG_TITLE = "Trevano Version 1";
 constexpr const char* ABOUT_TITLE = "Info über Trevano";

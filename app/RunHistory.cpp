@@ -40,6 +40,8 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
     row.strDomain = input.strDomain;
     row.strKeyword = result.strKeyword;
     row.bGerman = input.bGerman;
+    row.strMarket = MarketOf(input.strMarket, input.bGerman).code;
+    row.strDevice = DeviceCode(input.eDevice);
     row.nPageLimit = input.nPageLimit;
     row.strOutcome = HistoryOutcomeName(result.eOutcome);
     if (result.eOutcome == EOutcome::Found)

@@ -7,6 +7,12 @@ namespace
 {
 constexpr const char* SECTION = "MAIN";
 
+bool HasKey(const char* key)
+{
+    const char* const absent = "\x01";
+    return GetProfileString(SECTION, key, absent) != absent;
+}
+
 std::string KeywordKey(int n)
 {
     return "KEY" + std::to_string(n);
@@ -34,6 +40,9 @@ CRunSettings CRunSettings::Load()
     settings.nPageItem = GetProfileInt(SECTION, "NUMPAGES", 1);
     settings.strDomain = GetProfileString(SECTION, "URL", "");
     settings.bEnglish = GetProfileInt(SECTION, "LANG_US", 0) != 0;
+    settings.strMarket = GetProfileString(SECTION, "MARKET", "");
+    if (!ParseDevice(GetProfileString(SECTION, "DEVICE", ""), settings.eDevice))
+        settings.eDevice = EDevice::Desktop;
     return settings;
 }
 
@@ -44,6 +53,12 @@ void CRunSettings::Store() const
     WriteProfileInt(SECTION, "NUMPAGES", nPageItem);
     WriteProfileString(SECTION, "URL", strDomain);
     WriteProfileInt(SECTION, "LANG_US", bEnglish ? 1 : 0);
+    // Written once chosen, so that the profile of a user who never chose
+    // stays as it always was.
+    if (!strMarket.empty() || HasKey("MARKET"))
+        WriteProfileString(SECTION, "MARKET", strMarket);
+    if (eDevice != EDevice::Desktop || HasKey("DEVICE"))
+        WriteProfileString(SECTION, "DEVICE", DeviceCode(eDevice));
 }
 
 CRunInput CRunSettings::RunInput() const
@@ -52,6 +67,9 @@ CRunInput CRunSettings::RunInput() const
     input.strDomain = CleanDomain(strDomain);
     input.nPageLimit = PageLimitOfItem(nPageItem);
     input.bGerman = !bEnglish;
+    if (FindMarket(strMarket) != nullptr)
+        input.strMarket = FindMarket(strMarket)->code;
+    input.eDevice = eDevice;
     input.keywords = keywords;
     return input;
 }

@@ -21,9 +21,15 @@ struct CRunSettings
     std::string strDomain;    // as typed
     int nPageItem = 1;        // item of the page-limit list; -1 for none
     bool bEnglish = false;
+    // A market's code; empty: the language's (google.de, google.com), as
+    // before markets could be chosen. A code the program does not know
+    // (a newer version's) reads as empty and is written back as it was.
+    std::string strMarket;
+    EDevice eDevice = EDevice::Desktop;
     std::array<std::string, SLOT_COUNT> keywords; // as typed
 
-    // [MAIN] of the profile: KEY0..KEY9, NUMPAGES, URL, LANG_US.
+    // [MAIN] of the profile: KEY0..KEY9, NUMPAGES, URL, LANG_US, MARKET,
+    // DEVICE ("desktop" or "mobile"; anything else reads as desktop).
     static CRunSettings Load();
     // Write results are not checked: an unwritable profile only loses
     // these values.

@@ -132,7 +132,12 @@ bool CBrowserDriver::Create(bool visible)
     m_pBrowser.reset();
     if (!m_bEngineAvailable)
         return false;
-    auto session = CallOnGuiThread([visible] { return CBrowserSession::Create(visible); });
+    auto session = CallOnGuiThread([this, visible] {
+        std::shared_ptr<CBrowserSession> made = CBrowserSession::Create(visible);
+        if (made)
+            made->Present(m_presentation);
+        return made;
+    });
     if (!session)
     {
         // The engine is there but gives no view: tell the user once.
@@ -148,6 +153,15 @@ bool CBrowserDriver::Create(bool visible)
     }
     m_pBrowser = std::move(session);
     return true;
+}
+
+void CBrowserDriver::SetPresentation(const CBrowserPresentation& presentation)
+{
+    if (presentation == m_presentation)
+        return;
+    m_presentation = presentation;
+    if (m_pBrowser)
+        CallOnGuiThread([&] { m_pBrowser->Present(m_presentation); });
 }
 
 bool CBrowserDriver::IsValid() const

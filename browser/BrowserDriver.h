@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-struct CBrowserSession;
+#include "BrowserSession.h"
 
 // How the page loaded last came, or did not.
 struct CLoadReport
@@ -104,6 +104,9 @@ public:
                   const std::string& hrefPattern);
     // How the last Navigate went so far.
     CLoadReport LastLoad() const;
+    // How this browser object, and those Create makes later, present
+    // themselves to the sites they load; takes effect with the next load.
+    void SetPresentation(const CBrowserPresentation& presentation);
     // The title of the browser window.
     void SetTitle(const std::string& title);
     // Closes the browser object and its window.
@@ -129,6 +132,7 @@ private:
     std::optional<std::string> m_pPageAnswer;
     const std::atomic<bool>* m_pQuit;
     bool m_bEngineAvailable = true;
+    CBrowserPresentation m_presentation;
 };
 
 // True when a beginning of `text` (the whole text included) matches

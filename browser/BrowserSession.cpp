@@ -12,6 +12,10 @@
 
 namespace
 {
+// A desktop browser's window.
+constexpr int DEFAULT_WIDTH = 1024;
+constexpr int DEFAULT_HEIGHT = 768;
+
 void SetLoad(CBrowserSession& session, CBrowserSession::Load load)
 {
     std::lock_guard<std::mutex> lock(session.mutex);
@@ -68,7 +72,7 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     TuneWebEngine();
     // Every browser object shares the one lasting cookie store.
     UseLastingBrowserProfile();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(1024, 768));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
     wxWebView* view = nullptr;
     {
         CSharedProcessScope shared;
@@ -150,6 +154,68 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
 
     frame->Show(visible);
     return session;
+}
+
+void CBrowserSession::Present(const CBrowserPresentation& presentation)
+{
+    if (view == nullptr)
+        return;
+    auto* web = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+    // An empty text gives back the engine's own agent.
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(web),
+                                   presentation.userAgent.empty() ? nullptr : presentation.userAgent.c_str());
+    // Sized only on a change, so that a window the user has sized keeps it.
+    if (presentation.width > 0 && presentation.height > 0)
+    {
+        frame->SetClientSize(wxSize(presentation.width, presentation.height));
+        // A hidden window gets no size from GTK, and its pages would see a
+        // window of width 0: they lay out to the phone's width as given.
+        if (!frame->IsShown())
+        {
+            GtkAllocation area{0, 0, presentation.width, presentation.height};
+            gtk_widget_size_allocate(GTK_WIDGET(web), &area);
+        }
+        phoneSized = true;
+    }
+    else if (phoneSized)
+    {
+        frame->SetSize(wxSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+        if (!frame->IsShown())
+        {
+            GtkAllocation area{0, 0, DEFAULT_WIDTH, DEFAULT_HEIGHT};
+            gtk_widget_size_allocate(GTK_WIDGET(web), &area);
+        }
+        phoneSized = false;
+    }
+
+    // GTK's web view offers no touch emulation: pages learn of a touch
+    // screen from what scripts see before the page's own run.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(web);
+    webkit_user_content_manager_remove_all_scripts(content);
+    if (presentation.touch)
+    {
+        WebKitUserScript* script = webkit_user_script_new(
+            "Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: function () { return 5; }});"
+            "if (!('ontouchstart' in window)) window.ontouchstart = null;",
+            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+
+    // One list for the whole engine: set only when it changes.
+    static std::vector<std::string> current;
+    static bool set = false;
+    if (!set || current != presentation.languages)
+    {
+        std::vector<const gchar*> list;
+        for (const std::string& language : presentation.languages)
+            list.push_back(language.c_str());
+        list.push_back(nullptr);
+        webkit_web_context_set_preferred_languages(webkit_web_context_get_default(),
+                                                   presentation.languages.empty() ? nullptr : list.data());
+        current = presentation.languages;
+        set = true;
+    }
 }
 
 bool CBrowserSession::Show(bool visible)

@@ -9,9 +9,31 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class wxFrame;
 class wxWebView;
+
+// How a browser object presents itself to the sites it loads.
+struct CBrowserPresentation
+{
+    std::string userAgent; // empty: the engine's own
+    // The window's inner size, which pages lay out to; 0: the desktop default.
+    int width = 0;
+    int height = 0;
+    // A touch screen, as pages ask for it (touch points, touch events).
+    bool touch = false;
+    // The languages asked for (Accept-Language, navigator.languages), first
+    // the most wanted, e.g. {"de-AT", "de"}; empty: the desktop's. The web
+    // engine keeps one list for every browser object.
+    std::vector<std::string> languages;
+
+    bool operator==(const CBrowserPresentation& other) const
+    {
+        return userAgent == other.userAgent && width == other.width && height == other.height &&
+               touch == other.touch && languages == other.languages;
+    }
+};
 
 struct CBrowserSession
 {
@@ -38,6 +60,7 @@ struct CBrowserSession
     // so a closed window is destroyed only once they are all in.
     int pendingScripts = 0;
     wxFrame* closingFrame = nullptr;
+    bool phoneSized = false; // Present gave the window a size of its own
 
     // Shared with the worker, under `mutex`; `changed` tells of every change.
     std::mutex mutex;
@@ -54,6 +77,8 @@ struct CBrowserSession
     // Creates the frame and its view on the GUI thread; null when no view can
     // be created.
     static std::shared_ptr<CBrowserSession> Create(bool visible);
+    // Presents the browser object so for the loads that follow (GUI thread).
+    void Present(const CBrowserPresentation& presentation);
     // Shows or hides the window (GUI thread); false when it has been closed.
     bool Show(bool visible);
     // Closes the window (GUI thread).

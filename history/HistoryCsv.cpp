@@ -43,11 +43,26 @@ std::string CsvField(const std::string& typed, char separator)
     return field + '"';
 }
 
+namespace
+{
+// As the store writes them for a row that names none.
+std::string MarketOf(const CHistoryRow& row)
+{
+    return !row.strMarket.empty() ? row.strMarket : row.bGerman ? "de" : "com";
+}
+
+std::string DeviceOf(const CHistoryRow& row)
+{
+    return !row.strDevice.empty() ? row.strDevice : "desktop";
+}
+} // namespace
+
 std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
                        const std::vector<CCompetitorColumn>& competitors)
 {
     std::vector<std::string> header = {"time",     "domain", "keyword",  "language", "page_limit",
-                                       "outcome",  "page",   "position", "overall",  "link"};
+                                       "outcome",  "page",   "position", "overall",  "link",
+                                       "market",   "device"};
     for (const CCompetitorColumn& competitor : competitors)
         header.push_back(competitor.strName);
     std::string csv = Line(header, separator);
@@ -57,7 +72,7 @@ std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
         std::vector<std::string> fields = {HistoryTimeText(row.when), row.strDomain,      row.strKeyword,
                                            Language(row),             Number(row.nPageLimit), row.strOutcome,
                                            Number(row.nPage),         Number(row.nPosition), Number(row.nOverall),
-                                           row.strLink};
+                                           row.strLink,               MarketOf(row),      DeviceOf(row)};
         for (const CCompetitorColumn& competitor : competitors)
             fields.push_back(n < competitor.places.size() ? Number(competitor.places[n]) : std::string());
         csv += Line(fields, separator);
@@ -68,7 +83,7 @@ std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
 std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
 {
     std::string csv = Line({"time", "domain", "keyword", "language", "page", "place", "overall", "host", "title",
-                            "link", "page_features"},
+                            "link", "page_features", "market", "device"},
                            separator);
     for (const CHistoryRow& row : rows)
         for (const CStoredPage& page : row.pages)
@@ -79,7 +94,7 @@ std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
             for (const CStoredResult& result : page.results)
                 csv += Line({HistoryTimeText(row.when), row.strDomain, row.strKeyword, Language(row),
                              Number(page.nPage), Number(result.nPlace), Number(result.nOverall), result.strHost,
-                             result.strTitle, result.strLink, features},
+                             result.strTitle, result.strLink, features, MarketOf(row), DeviceOf(row)},
                             separator);
         }
     return csv;

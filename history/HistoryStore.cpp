@@ -63,6 +63,11 @@ const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
                                   " n INTEGER NOT NULL,"
                                   " competitor TEXT NOT NULL,"
                                   " PRIMARY KEY (domain, n));";
+// Version 4 keeps where and as what each answer was searched. Earlier
+// answers were all made on the desktop, on the language's front end.
+const char* const MIGRATE_V3_V4 = "ALTER TABLE results ADD COLUMN market TEXT NOT NULL DEFAULT '';"
+                                  "ALTER TABLE results ADD COLUMN device TEXT NOT NULL DEFAULT 'desktop';"
+                                  "UPDATE results SET market = CASE language WHEN 'en' THEN 'com' ELSE 'de' END;";
 
 // A prepared statement, finalised when it goes.
 class CStatement
@@ -169,6 +174,16 @@ const CColumn ROW_COLUMNS[] = {
     {"language",
      [](CStatement& stmt, int index, const CHistoryRow& row) { stmt.Bind(index, std::string(row.bGerman ? "de" : "en")); },
      [](const CStatement& stmt, int column, CHistoryRow& row) { row.bGerman = stmt.Text(column) != "en"; }},
+    {"market",
+     [](CStatement& stmt, int index, const CHistoryRow& row) {
+         stmt.Bind(index, !row.strMarket.empty() ? row.strMarket : std::string(row.bGerman ? "de" : "com"));
+     },
+     [](const CStatement& stmt, int column, CHistoryRow& row) { row.strMarket = stmt.Text(column); }},
+    {"device",
+     [](CStatement& stmt, int index, const CHistoryRow& row) {
+         stmt.Bind(index, !row.strDevice.empty() ? row.strDevice : std::string("desktop"));
+     },
+     [](const CStatement& stmt, int column, CHistoryRow& row) { row.strDevice = stmt.Text(column); }},
     Plain<&CHistoryRow::nPageLimit>("page_limit"),
     Plain<&CHistoryRow::strOutcome>("outcome"),
     Plain<&CHistoryRow::nPage>("page"),
@@ -484,6 +499,8 @@ bool CHistoryStore::Prepare(std::string& error)
         ok = Exec(m_pDb, MIGRATE_V1_V2, error);
     if (ok && version <= 2)
         ok = Exec(m_pDb, MIGRATE_V2_V3, error);
+    if (ok && version <= 3)
+        ok = Exec(m_pDb, MIGRATE_V3_V4, error);
     if (ok && version < SCHEMA_VERSION)
         ok = Exec(m_pDb, ("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str(), error);
     return EndTransaction(m_pDb, ok, error);
@@ -595,16 +612,20 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
     return EndTransaction(m_pDb, ok, error);
 }
 
-std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const std::string& keyword) const
+std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const std::string& keyword,
+                                               const std::string& market, const std::string& device) const
 {
     if (m_pDb == nullptr)
         return std::nullopt;
-    CStatement stmt(m_pDb,
-                    SelectRowsSql(" WHERE domain = ?1 AND keyword = ?2 ORDER BY time DESC, id DESC LIMIT 1").c_str());
+    CStatement stmt(m_pDb, SelectRowsSql(" WHERE domain = ?1 AND keyword = ?2 AND (?3 = '' OR market = ?3)"
+                                         " AND (?4 = '' OR device = ?4) ORDER BY time DESC, id DESC LIMIT 1")
+                               .c_str());
     if (!stmt)
         return std::nullopt;
     stmt.Bind(1, domain);
     stmt.Bind(2, keyword);
+    stmt.Bind(3, market);
+    stmt.Bind(4, device);
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         return std::nullopt;
     return ReadRow(stmt);

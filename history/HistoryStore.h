@@ -67,6 +67,12 @@ struct CHistoryRow
     std::string strDomain;                      // as cleaned for the run
     std::string strKeyword;
     bool bGerman = true;
+    // Where and as what it was searched: the market's code ("de", "at",
+    // "co.uk"...) and "desktop" or "mobile". Answers of files from before
+    // markets are those of the language's market (google.de, google.com),
+    // on the desktop. An empty market is stored as the language's.
+    std::string strMarket;
+    std::string strDevice = "desktop";
     int nPageLimit = 0;
     std::string strOutcome; // "found", "not_found", "no_entry", ...
     int nPage = 0;          // 0 when not found
@@ -88,7 +94,7 @@ class CHistoryStore
 {
 public:
     // The schema this program writes; older files are brought up to it.
-    static constexpr int SCHEMA_VERSION = 3;
+    static constexpr int SCHEMA_VERSION = 4;
     // Competitor domains kept per own domain, at most.
     static constexpr int MAX_COMPETITORS = 5;
 
@@ -113,8 +119,11 @@ public:
     // Stores the rows, with their pages, in one transaction; false, with a
     // reason, when not.
     bool Add(const std::vector<CHistoryRow>& rows, std::string& error);
-    // The last stored answer for a domain and keyword (newest time).
-    std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword) const;
+    // The last stored answer for a domain and keyword (newest time), of a
+    // market and device when given (empty: any).
+    std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword,
+                                    const std::string& market = std::string(),
+                                    const std::string& device = std::string()) const;
     // The domains with stored answers, in alphabetical order.
     std::vector<std::string> Domains() const;
     // Every stored answer, or those of one domain (and keyword), by keyword,

@@ -11,7 +11,7 @@ import sys
 path = sys.argv[1]
 os.makedirs(os.path.dirname(path), exist_ok=True)
 db = sqlite3.connect(path)
-# The program's schema 3, as it makes it.
+# Schema 3, as the program wrote it; the program brings it up to date when it opens it.
 db.executescript("""
 CREATE TABLE results (id INTEGER PRIMARY KEY, time TEXT NOT NULL, domain TEXT NOT NULL, keyword TEXT NOT NULL,
   outcome TEXT NOT NULL, page INTEGER NOT NULL DEFAULT 0, position INTEGER NOT NULL DEFAULT 0,

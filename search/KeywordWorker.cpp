@@ -97,6 +97,7 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
     SearchJob job;
     job.nSlot = nSlot;
     std::unique_ptr<IPageSource> source;
+    EDevice lastDevice = EDevice::Desktop;
 
     for (;;)
     {
@@ -111,6 +112,14 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
             continue;
         }
         PrepareSource(source, *shared);
+        if (source)
+        {
+            source->PresentAs(run->Input().eDevice, run->Market());
+            // The page found last time was another device's page.
+            if (run->Input().eDevice != lastDevice)
+                job.nFoundPage = -1;
+            lastDevice = run->Input().eDevice;
+        }
         // Without a page source the slot ends without an answer; it is
         // still counted.
         const std::optional<CSlotResult> result = source ? SearchSlot(job, *source, *run, shared->quit)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Market.h"
+
 class CSearchRun;
 
 // How a page load ended.
@@ -52,6 +54,9 @@ public:
 
     // Ready for a run: hidden, and a new browser object if the last is gone.
     virtual void Prepare() = 0;
+    // The loads that follow are made as a browser of this device and of
+    // the market's languages would make them.
+    virtual void PresentAs(EDevice device, const CMarket& market) = 0;
     // A browser object is held.
     virtual bool IsValid() const = 0;
     virtual bool IsOnline() const = 0;

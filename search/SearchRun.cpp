@@ -21,10 +21,11 @@ std::string CleanDomain(std::string typed)
 CSearchRun::CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events)
     : m_input(std::move(input))
     , m_pEngine(m_input.pEngine != nullptr ? m_input.pEngine : &DefaultSerpRules())
+    , m_pMarket(&MarketOf(m_input.strMarket, m_input.bGerman))
     , m_pEvents(std::move(events))
 {
     for (int n = 0; n < SLOT_COUNT; ++n)
-        m_pEngine->QueryAddress(m_input.keywords[static_cast<std::size_t>(n)], m_input.bGerman,
+        m_pEngine->QueryAddress(m_input.keywords[static_cast<std::size_t>(n)], *m_pMarket,
                                 m_queries[static_cast<std::size_t>(n)]);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Market.h"
 #include "SerpRules.h"
 
 constexpr int SLOT_COUNT = 10;
@@ -86,6 +87,9 @@ struct CRunInput
     std::string strDomain; // cleaned: no blanks at the ends, no "http://"
     int nPageLimit = 0;    // 5..25; 0 when none is chosen
     bool bGerman = true;
+    // The market's code; empty or unknown: the language's (MarketOf).
+    std::string strMarket;
+    EDevice eDevice = EDevice::Desktop;
     std::array<std::string, SLOT_COUNT> keywords;
     const CSerpRules* pEngine = nullptr; // null: the default engine
     // How long a slot shows a page that needs the user before it gives up.
@@ -121,6 +125,7 @@ public:
 
     const CRunInput& Input() const { return m_input; }
     const CSerpRules& Engine() const { return *m_pEngine; }
+    const CMarket& Market() const { return *m_pMarket; }
     // The address of the slot's first result page; empty for a blank keyword.
     const std::string& Query(int nSlot) const { return m_queries[static_cast<std::size_t>(nSlot)]; }
     bool HasKeyword(int nSlot) const { return !Query(nSlot).empty(); }
@@ -177,6 +182,7 @@ public:
 private:
     const CRunInput m_input;
     const CSerpRules* m_pEngine;
+    const CMarket* m_pMarket;
     std::array<std::string, SLOT_COUNT> m_queries;
     std::shared_ptr<IRunEvents> m_pEvents;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Market.h"
+
 // A link of a result page, as the engine's page script reads it.
 struct CSerpLink
 {
@@ -80,13 +82,18 @@ public:
     // The name under which the engine is registered.
     virtual std::string Name() const = 0;
     // The address of the first result page for a keyword line (words
-    // separated by blanks), in German or international mode. False, `url`
-    // unchanged, when the keyword is blank.
-    virtual bool QueryAddress(const std::string& keyword, bool german, std::string& url) const = 0;
+    // separated by blanks) in a market. False, `url` unchanged, when the
+    // keyword is blank.
+    virtual bool QueryAddress(const std::string& keyword, const CMarket& market, std::string& url) const = 0;
     // The address of result page `page` (1-based) of a query address.
     virtual std::string PageAddress(const std::string& query, int page) const = 0;
     // Whether a page whose link addresses these are holds a result list.
     virtual bool HasResultList(const std::vector<std::string>& links) const = 0;
+    // Whether a page, as the page script read it, holds results: organic
+    // results on the engine's search page. A phone's result pages link to
+    // no numbered pages, and their last one to no next page either, so
+    // HasResultList may find no result list on them.
+    virtual bool HoldsResults(const CSerpPage& page) const = 0;
     // A script for the browser that reads the shown page; its answer goes to
     // ParsePage.
     virtual std::string PageScript() const = 0;

@@ -321,7 +321,15 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
 
         CSerpPage info;
         const bool parsed = read.answer && m_engine.ParsePage(*read.answer, info);
-        if (!m_engine.HasResultList(read.links))
+        // A page holds a result list when it links to further result pages.
+        // A phone's pages have no page numbers, only a link to the next
+        // page, and their last page not even that: there the results the
+        // page shows make one. On the desktop the links alone decide, so
+        // that results without further pages still mean no entry.
+        const bool resultList =
+            m_engine.HasResultList(read.links) ||
+            (m_run.Input().eDevice == EDevice::Mobile && parsed && m_engine.HoldsResults(info));
+        if (!resultList)
         {
             if (parsed && userPages < MAX_USER_PAGES && m_engine.ClassifyUserPage(info, address) != EUserPage::None)
             {

@@ -208,6 +208,7 @@ def check_program(process, homepage, english, log):
         wait_for(lambda: BANNERS[1][1] in opened(log)[before:], f"the banner's action opened {BANNERS[1][1]}")
         check(opened(log)[before:] == [BANNERS[1][1]], f"and nothing else (the opener got {opened(log)[before:]})")
 
+    check_settings_window(app, english)
     check_history_window(process, app, english)
 
     if close:
@@ -256,6 +257,27 @@ def check_history_window(process, app, english):
         wait_for(lambda: window_named(app, title) is None, "the window is gone after its close button")
 
 
+def check_settings_window(app, english):
+    """The settings window opened through its button: its two choices named
+    by their labels, the stored market chosen; closed by its cancel button."""
+    title = "Settings" if english else "Einstellungen"
+    window = open_window(app, app, title)
+    if not window:
+        return
+    for label in (("Market:", "Device:") if english else ("Markt:", "Gerät:")):
+        wait_for(lambda: find(window, pyatspi.ROLE_COMBO_BOX, label), f"a choice named '{label}'")
+    market = find(window, pyatspi.ROLE_COMBO_BOX, "Market:" if english else "Markt:")
+    if market:
+        austria = "Austria (google.at)" if english else "Österreich (google.at)"
+        check(any(item.name == austria for item in find_all(market, pyatspi.ROLE_MENU_ITEM)),
+              f"the market choice offers '{austria}'")
+    cancel = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel" if english else "Abbrechen"),
+                      "it has its cancel button")
+    if cancel:
+        do_action(cancel, "click")
+        wait_for(lambda: window_named(app, title) is None, "the window is gone after its cancel button")
+
+
 def column_titles(table):
     titles = []
     info = table.queryTable()
@@ -275,6 +297,8 @@ def check_competitors(app, window, english):
     """One keyword chosen: its competitors' columns, the chosen run's result
     page as a named table with the own result marked, the page's features;
     then the competitors window with its five named boxes."""
+    searches = "Market and device:" if english else "Markt und Gerät:"
+    wait_for(lambda: find(window, pyatspi.ROLE_COMBO_BOX, searches), f"a choice named '{searches}'")
     label = "Keyword:" if english else "Stichwort:"
     choice = wait_for(lambda: find(window, pyatspi.ROLE_COMBO_BOX, label), f"a choice named '{label}'")
     if not choice:

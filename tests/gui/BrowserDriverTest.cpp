@@ -172,6 +172,38 @@ TEST_F(BrowserDriverTest, ResultPageLinksAreAbsoluteAndHoldTheHit)
     });
 }
 
+TEST_F(BrowserDriverTest, APresentationReachesThePagesOfNewAndMadeBrowserObjects)
+{
+    const char* const probe = "navigator.userAgent + '|' + window.innerWidth + '|' + navigator.maxTouchPoints + '|' +"
+                              " ('ontouchstart' in window) + '|' + navigator.languages.join(',')";
+    CBrowserPresentation phone;
+    phone.userAgent = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) TestPhone";
+    phone.width = 390;
+    phone.height = 844;
+    phone.touch = true;
+    phone.languages = {"de-AT", "de"};
+    OnWorker([&](CBrowserDriver& driver) {
+        // Set before the browser object is made...
+        driver.SetPresentation(phone);
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/plain"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(CBrowserDriverTestAccess::Evaluate(driver, probe).value_or("none"),
+                  phone.userAgent + "|390|5|true|de-AT");
+
+        // ...and changed on one that exists: back to a desktop in English.
+        CBrowserPresentation desktop;
+        desktop.languages = {"en-GB", "en"};
+        driver.SetPresentation(desktop);
+        driver.Navigate(s_engine->Url("/plain?again"));
+        ASSERT_TRUE(driver.Wait(30000));
+        const std::string seen = CBrowserDriverTestAccess::Evaluate(driver, probe).value_or("none");
+        EXPECT_EQ(seen.find("iPhone"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("|0|false|en-GB"), std::string::npos) << "no touch screen: " << seen;
+        EXPECT_EQ(seen.find("|390|"), std::string::npos) << "a desktop's window again: " << seen;
+    });
+}
+
 TEST_F(BrowserDriverTest, WaitEndsAfterTheTimeoutOnAPageThatNeverCompletes)
 {
     OnWorker([](CBrowserDriver& driver) {

@@ -66,6 +66,7 @@ std::vector<ControlRow> ControlTable()
         {IDC_PAGES, Kind::DropList, 420, 71, 44, 0, ""},
         {IDC_START, Kind::Button, 184, 281, 50, 14, "Start"},
         {IDC_CLOSE, Kind::Button, 239, 281, 50, 14, "Beenden"},
+        {IDC_SETTINGS, Kind::Button, 370, 335, 65, 14, "Einstellungen..."},
         {IDC_HISTORY, Kind::Button, 440, 335, 55, 14, "Verlauf..."},
         {IDC_LABEL_DOMAIN, Kind::Static, 92, 74, 69, 8, "Ihr Domainname:"},
         {IDC_LABEL_BEFORE_PAGES, Kind::Static, 370, 73, 46, 8, "Abbruch nach"},
@@ -195,7 +196,7 @@ TEST_F(DialogTest, TabOrderGoesFromDomainAndPagesThroughTheKeywordsToTheButtons)
     std::vector<int> expected = {IDC_DOMAIN, IDC_PAGES};
     for (int n = 0; n < 10; ++n)
         expected.push_back(IDC_KEYWORD_FIRST + n);
-    expected.insert(expected.end(), {IDC_START, IDC_CLOSE, IDC_HISTORY, IDC_ENGLISH, IDC_HOMEPAGE});
+    expected.insert(expected.end(), {IDC_START, IDC_CLOSE, IDC_SETTINGS, IDC_HISTORY, IDC_ENGLISH, IDC_HOMEPAGE});
     EXPECT_EQ(order, expected);
     EXPECT_EQ(wxWindow::FindFocus(), m_dlg->m_editDomain) << "the domain edit has the focus at start";
 }
@@ -214,6 +215,7 @@ std::vector<LanguageRow> LanguageTable()
     std::vector<LanguageRow> rows = {
         {IDC_CLOSE, "Beenden", "Close"},
         {IDC_HISTORY, "Verlauf...", "History..."},
+        {IDC_SETTINGS, "Einstellungen...", "Settings..."},
         {IDC_LABEL_DOMAIN, "Ihr Domainname:", "Your Domain name:"},
         {IDC_LABEL_BEFORE_PAGES, "Abbruch nach", "Stop after"},
         {IDC_LABEL_AFTER_PAGES, "Seiten", "pages"},

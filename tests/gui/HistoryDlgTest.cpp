@@ -179,7 +179,7 @@ TEST_F(HistoryDlgTest, ShowsTheChosenDomainAsTableAndChartAndExportsIt)
     std::ifstream file(csv, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("time;domain;keyword;", 0), 0u) << "German: ';' for its spreadsheets";
-    EXPECT_NE(text.find(";myshop.example;red shoes;de;10;found;2;1;11;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(";myshop.example;red shoes;de;10;found;2;1;11;;de;desktop\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("bäcker"), std::string::npos) << "only the shown domain";
 
     history.m_comboDomain->SetSelection(0);
@@ -362,18 +362,99 @@ TEST_F(HistoryCompetitorsTest, TheExportsHoldTheCompetitorsAndThePages)
     };
     ASSERT_TRUE(history.ExportCsv(m_dir + "/history.csv"));
     const std::string csv = read(m_dir + "/history.csv");
-    EXPECT_EQ(csv.rfind("time;domain;keyword;language;page_limit;outcome;page;position;overall;link;rival.example\r\n", 0), 0u)
+    EXPECT_EQ(csv.rfind("time;domain;keyword;language;page_limit;outcome;page;position;overall;link;market;device;rival.example\r\n", 0), 0u)
         << csv;
-    EXPECT_NE(csv.find(";boots;de;10;found;1;1;1;;\r\n"), std::string::npos) << "every keyword of the domain";
-    EXPECT_NE(csv.find(";shoes;de;10;found;1;4;4;;5\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(";shoes;de;10;not_found;;;;;\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";boots;de;10;found;1;1;1;;de;desktop;\r\n"), std::string::npos) << "every keyword of the domain";
+    EXPECT_NE(csv.find(";shoes;de;10;found;1;4;4;;de;desktop;5\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(";shoes;de;10;not_found;;;;;de;desktop;\r\n"), std::string::npos) << csv;
 
     ASSERT_TRUE(history.ExportPagesCsv(m_dir + "/pages.csv"));
     const std::string pages = read(m_dir + "/pages.csv");
-    EXPECT_EQ(pages.rfind("time;domain;keyword;language;page;place;overall;host;title;link;page_features\r\n", 0), 0u);
-    EXPECT_NE(pages.find(";shoes;de;1;3;3;rival.example;Title of rival.example;https://rival.example/x;adsTop peopleAlsoAsk\r\n"),
+    EXPECT_EQ(pages.rfind("time;domain;keyword;language;page;place;overall;host;title;link;page_features;market;device\r\n", 0), 0u);
+    EXPECT_NE(pages.find(";shoes;de;1;3;3;rival.example;Title of rival.example;https://rival.example/x;adsTop peopleAlsoAsk;de;desktop\r\n"),
               std::string::npos);
     // 2 + 1 + 2 pages of ten results, one line each, and the header.
     EXPECT_EQ(std::count(pages.begin(), pages.end(), '\n'), 51);
+}
+// Answers of one keyword from three markets and devices, each with its
+// own places, in time order: de desktop, at desktop, de mobile, de desktop.
+class HistoryMarketsTest : public HistoryCompetitorsTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_path = m_dir + "/data/trevano/history.sqlite";
+        const auto search = [](CHistoryRow row, const std::string& market, const std::string& device,
+                               const std::string& rivalHost) {
+            row.strMarket = market;
+            row.strDevice = device;
+            row.pages = {PageOf(1, {{1, rivalHost}, {row.nPosition > 1 ? row.nPosition : 9, "myshop.example"}})};
+            return row;
+        };
+        CHistoryStore store(m_path);
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.Add({search(Stored("myshop.example", "shoes", 0, 1, 2), "de", "desktop", "rival.example"),
+                               search(Stored("myshop.example", "shoes", 1, 1, 7), "at", "desktop", "other.example"),
+                               search(Stored("myshop.example", "shoes", 2, 1, 5), "de", "mobile", "rival.example"),
+                               search(Stored("myshop.example", "shoes", 3, 1, 3), "de", "desktop", "rival.example")},
+                              error))
+            << error;
+        ASSERT_TRUE(store.SetCompetitors("myshop.example", {"rival.example"}, error)) << error;
+    }
+};
+
+TEST_F(HistoryMarketsTest, AnswersCompareOnlyWithThoseOfTheirMarketAndDevice)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+    // Every market and device, each named in the choice and in the table.
+    ASSERT_EQ(history.m_comboSearch->GetCount(), 4u);
+    EXPECT_EQ(history.m_comboSearch->GetString(0).utf8_string(), "Alle");
+    EXPECT_EQ(history.m_comboSearch->GetString(1).utf8_string(), "Österreich (google.at), Desktop");
+    EXPECT_EQ(history.m_comboSearch->GetString(3).utf8_string(), "Deutschland (google.de), Mobil");
+    ASSERT_EQ(history.m_list->GetItemCount(), 4);
+    EXPECT_EQ(Cell(history, 1, 7), "google.at");
+    EXPECT_EQ(Cell(history, 2, 8), "Mobil");
+    // Nothing before a market's or device's first answer; the last desktop
+    // answer on google.de compares with the first one (2 -> 3), not with
+    // the mobile answer just before it.
+    EXPECT_EQ(Cell(history, 1, 5), "");
+    EXPECT_EQ(Cell(history, 2, 5), "");
+    EXPECT_EQ(Cell(history, 3, 5), "1 schlechter");
+    // A line per market and device, never one through all of them.
+    CHistoryStore store(m_path);
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    const std::vector<CRankSeries> lines = RankSeriesOf(store.Rows(std::string("myshop.example")), true);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].strKeyword, "shoes (google.de, Desktop)");
+    EXPECT_EQ(lines[0].points.size(), 2u);
+    EXPECT_EQ(lines[2].strKeyword, "shoes (google.de, Mobil)");
+
+    // One keyword: the newest answer's market and device, so that the
+    // competitors are compared on one kind of result page.
+    history.ShowKeyword("shoes");
+    EXPECT_EQ(history.m_comboSearch->GetStringSelection().utf8_string(), "Deutschland (google.de), Desktop");
+    ASSERT_EQ(history.m_list->GetItemCount(), 2);
+    EXPECT_EQ(Cell(history, 1, 5), "1 schlechter");
+    EXPECT_EQ(Cell(history, 1, CHistoryDlg::FIRST_COMPETITOR_COLUMN), "1 (gleich)");
+
+    // The exports hold what the table shows.
+    ASSERT_TRUE(history.ExportCsv(m_dir + "/shown.csv"));
+    std::ifstream in(m_dir + "/shown.csv");
+    std::string header, line;
+    std::getline(in, header);
+    int count = 0;
+    while (std::getline(in, line))
+    {
+        ++count;
+        EXPECT_NE(line.find(";de;desktop;"), std::string::npos) << line;
+    }
+    EXPECT_EQ(count, 2);
+
+    history.ShowSearch("at\ndesktop");
+    ASSERT_EQ(history.m_list->GetItemCount(), 1);
+    EXPECT_EQ(Cell(history, 0, CHistoryDlg::FIRST_COMPETITOR_COLUMN), "nicht auf der ersten durchsuchten Seite");
 }
 } // namespace

@@ -184,10 +184,10 @@ TEST_F(CompetitorRunTest, ARunStoresItsPagesAndCompetitorsPlacesComeFromThem)
     EXPECT_EQ(PlaceText(rivalOnRed, rows[1], true), "nicht unter den ersten 2 durchsuchten Seiten");
 
     const std::string csv = HistoryCsv(rows, ',', columns);
-    EXPECT_TRUE(EndsWith(csv.substr(0, csv.find("\r\n")), ",overall,link,rival.example,other.example")) << csv;
-    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "shoes"), ",found,3,4,24,http://myshop.example › shoes,2,11")) << csv;
-    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "red shoes"), ",found,2,8,18,http://www.myshop.example › red,,1")) << csv;
-    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "boots"), ",not_found,,,,,33,3")) << csv;
+    EXPECT_TRUE(EndsWith(csv.substr(0, csv.find("\r\n")), ",overall,link,market,device,rival.example,other.example")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "shoes"), ",found,3,4,24,http://myshop.example › shoes,de,desktop,2,11")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "red shoes"), ",found,2,8,18,http://www.myshop.example › red,de,desktop,,1")) << csv;
+    EXPECT_TRUE(EndsWith(CsvLineOf(csv, "boots"), ",not_found,,,,,de,desktop,33,3")) << csv;
 
     // A competitor named after the run: its place is on the stored pages.
     SetCompetitors({"rival.example", "other.example", "third.example"});
@@ -321,12 +321,12 @@ TEST_F(CommandLineRunTest, StoredSettingsAndCsvForSpreadsheetsSetToGerman)
                                                    "LANG_US=1\n";
     const CExit exit = Program({"--run", "--csv", "--csv-separator", ";"});
     EXPECT_EQ(exit.code, 0);
-    const std::string header = "time;domain;keyword;language;page_limit;outcome;page;position;overall;link\r\n";
+    const std::string header = "time;domain;keyword;language;page_limit;outcome;page;position;overall;link;market;device\r\n";
     ASSERT_EQ(exit.out.rfind(header, 0), 0u) << exit.out;
-    EXPECT_NE(exit.out.find(";myshop.example;red shoes;en;5;found;3;7;27;http://myshop.example/red\r\n"),
+    EXPECT_NE(exit.out.find(";myshop.example;red shoes;en;5;found;3;7;27;http://myshop.example/red;com;desktop\r\n"),
               std::string::npos)
         << exit.out;
-    EXPECT_NE(exit.out.find(";myshop.example;boots;en;5;not_found;;;;\r\n"), std::string::npos) << exit.out;
+    EXPECT_NE(exit.out.find(";myshop.example;boots;en;5;not_found;;;;;com;desktop\r\n"), std::string::npos) << exit.out;
 
     const CExit exported = Program({"--export-csv", "--csv-separator", ";"});
     EXPECT_EQ(exported.code, 0);
@@ -387,16 +387,16 @@ TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)
     EXPECT_EQ(exported.code, 0);
     const std::vector<std::string> lines = LinesOf(exported.out);
     ASSERT_EQ(lines.size(), 3u) << exported.out;
-    EXPECT_TRUE(EndsWith(lines[0], ",link,rival.example,other.example")) << lines[0];
-    EXPECT_TRUE(EndsWith(lines[1], ",red shoes,de,5,found,2,8,18,http://www.myshop.example › red,,1")) << lines[1];
-    EXPECT_TRUE(EndsWith(lines[2], ",shoes,de,5,found,3,4,24,http://myshop.example › shoes,2,11")) << lines[2];
+    EXPECT_TRUE(EndsWith(lines[0], ",link,market,device,rival.example,other.example")) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[1], ",red shoes,de,5,found,2,8,18,http://www.myshop.example › red,de,desktop,,1")) << lines[1];
+    EXPECT_TRUE(EndsWith(lines[2], ",shoes,de,5,found,3,4,24,http://myshop.example › shoes,de,desktop,2,11")) << lines[2];
 
     // Every stored result of the keyword's three pages.
     const CExit pages = Program({"--export-csv", "--pages-of", "shoes"});
     EXPECT_EQ(pages.code, 0);
     const std::vector<std::string> results = LinesOf(pages.out);
     ASSERT_EQ(results.size(), 31u) << pages.out;
-    EXPECT_EQ(results[0], "time,domain,keyword,language,page,place,overall,host,title,link,page_features");
+    EXPECT_EQ(results[0], "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device");
     int own = 0, rival = 0;
     for (std::size_t n = 1; n < results.size(); ++n)
     {
@@ -407,5 +407,86 @@ TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)
     }
     EXPECT_EQ(own, 1);
     EXPECT_EQ(rival, 1);
+}
+// The same keyword in three markets and devices, each with a place of its
+// own, as the engine serves them by the search's region and user agent.
+class MarketCommandLineTest : public CommandLineRunTest
+{
+protected:
+    SerpTable Table() const override
+    {
+        SerpTable table;
+        table.hits = {
+            {"shoes", 1, 2, "http://myshop.example/shoes", "DE", "desktop"},
+            {"shoes", 2, 1, "http://myshop.example/at/shoes", "AT", ""},
+            {"shoes", 1, 5, "http://myshop.example/m/shoes", "DE", "mobile"},
+        };
+        return table;
+    }
+};
+
+TEST_F(MarketCommandLineTest, EachMarketAndDeviceGetsItsOwnAnswerAndComparesOnlyWithItself)
+{
+    const std::vector<std::string> run = {"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), more.begin(), more.end());
+        return Program(args);
+    };
+    const CExit germany = with({});
+    const CExit austria = with({"--market", "at"});
+    const CExit phone = with({"--device", "mobile"});
+    const CExit again = with({"--market", "DE", "--device", "desktop"});
+    EXPECT_EQ(germany.out, "shoes\tfound\t1\t2\n");
+    EXPECT_EQ(austria.out, "shoes\tfound\t2\t1\n");
+    EXPECT_EQ(phone.out, "shoes\tfound\t1\t5\n");
+    EXPECT_EQ(again.out, "shoes\tfound\t1\t2\n");
+    for (const CExit* exit : {&germany, &austria, &phone, &again})
+        EXPECT_EQ(exit->code, 0);
+
+    // What the engine was asked: the market in the address, its language
+    // asked for, the phone as a phone.
+    const std::vector<CSerpRequest> requests = m_engine->SearchRequestHeaders();
+    ASSERT_GE(requests.size(), 5u);
+    EXPECT_EQ(requests[0].target.find("gl="), std::string::npos) << "google.de as before: " << requests[0].target;
+    EXPECT_EQ(requests[0].acceptLanguage.rfind("de-DE", 0), 0u) << requests[0].acceptLanguage;
+    EXPECT_EQ(requests[0].userAgent.find("iPhone"), std::string::npos);
+    const auto asked = [&](const std::string& part) {
+        return std::find_if(requests.begin(), requests.end(), [&](const CSerpRequest& request) {
+            return request.target.find(part) != std::string::npos;
+        });
+    };
+    const auto at = asked("&gl=AT");
+    ASSERT_NE(at, requests.end());
+    EXPECT_NE(at->target.find("&hl=de"), std::string::npos) << at->target;
+    EXPECT_EQ(at->acceptLanguage.rfind("de-AT", 0), 0u) << at->acceptLanguage;
+    const auto mobile = std::find_if(requests.begin(), requests.end(), [](const CSerpRequest& request) {
+        return request.userAgent.find("iPhone") != std::string::npos;
+    });
+    ASSERT_NE(mobile, requests.end()) << "the phone's searches come with a phone's agent";
+    EXPECT_EQ(mobile->target.find("gl="), std::string::npos);
+
+    // The history keeps each answer's market and device; the last answer
+    // before the repeated German desktop run is the first one, not the
+    // phone's or Austria's.
+    const std::vector<CHistoryRow> rows = Stored();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(SearchKeyOf(rows[0]), "de\ndesktop");
+    EXPECT_EQ(SearchKeyOf(rows[1]), "at\ndesktop");
+    EXPECT_EQ(SearchKeyOf(rows[2]), "de\nmobile");
+    CHistoryStore store(HistoryPath());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    const std::optional<CHistoryRow> before = store.Last(DOMAIN, "shoes", "at", "desktop");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->nOverall, 11);
+    EXPECT_EQ(store.Last(DOMAIN, "shoes", "de", "mobile")->nPosition, 5);
+
+    // The export names them.
+    const CExit exported = Program({"--export-csv", "--domain", DOMAIN});
+    const std::vector<std::string> lines = LinesOf(exported.out);
+    ASSERT_EQ(lines.size(), 5u) << exported.out;
+    EXPECT_TRUE(EndsWith(lines[2], ",found,2,1,11,http://myshop.example/at/shoes,at,desktop")) << lines[2];
+    EXPECT_TRUE(EndsWith(lines[3], ",found,1,5,5,http://myshop.example/m/shoes,de,mobile")) << lines[3];
 }
 } // namespace

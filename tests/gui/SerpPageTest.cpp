@@ -23,15 +23,30 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// A phone's browser, as Google tells it.
+CBrowserPresentation Phone()
+{
+    CBrowserPresentation phone;
+    phone.userAgent = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                      "Version/18.1 Mobile/15E148 Safari/604.1";
+    phone.width = 390;
+    phone.height = 844;
+    phone.touch = true;
+    return phone;
+}
+
 // Loads the address in a browser driver of its own on a worker thread, as a
-// keyword worker does, and reads the page with Google's page script. Empty
-// when all went well, else what failed.
-std::string ReadPage(const std::string& url, CSerpPage& page)
+// keyword worker does, presented as given (the desktop's by default), and
+// reads the page with Google's page script. Empty when all went well, else
+// what failed.
+std::string ReadPage(const std::string& url, CSerpPage& page,
+                     const CBrowserPresentation& presentation = CBrowserPresentation())
 {
     std::atomic<bool> quit{false};
     std::string failure = "the worker did not end";
     CWorkerThread worker([&] {
         CBrowserDriver driver(&quit);
+        driver.SetPresentation(presentation);
         if (!driver.Create(false))
             failure = "no browser object";
         else
@@ -135,6 +150,7 @@ struct EngineCase
     int page;
     int results; // organic results on the page
     int hit;     // the table hit's position
+    bool phone = false; // read in a phone's browser: the mobile layout, no extras
 };
 
 std::ostream& operator<<(std::ostream& os, const EngineCase& c)
@@ -175,8 +191,14 @@ TEST_P(EnginePageTest, PlacesTitlesAndFeatures)
     ASSERT_TRUE(engine.Start());
     CSerpPage page;
     const std::string failure =
-        ReadPage(engine.Url("/search?q=" + std::string(c.query) + "&start=" + std::to_string((c.page - 1) * 10)), page);
+        ReadPage(engine.Url("/search?q=" + std::string(c.query) + "&start=" + std::to_string((c.page - 1) * 10)), page,
+                 c.phone ? Phone() : CBrowserPresentation());
     ASSERT_EQ(failure, "");
+    const std::vector<CSerpRequest> requests = engine.SearchRequestHeaders();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].userAgent.find("iPhone") != std::string::npos, c.phone) << requests[0].userAgent;
+    // The extras are the desktop's.
+    const bool extras = c.extras && !c.phone;
 
     std::string hitUrl;
     for (const SerpHit& hit : HITS)
@@ -195,9 +217,10 @@ TEST_P(EnginePageTest, PlacesTitlesAndFeatures)
             if (title.rfind("www.", 0) == 0)
                 title.erase(0, 4);
         }
-        if (c.extras && position == 1)
+        if (extras && position == 1)
             title += " & more \"today\"";
-        Place place{"", c.markup == SerpMarkup::Plain ? url : Cite(url), title};
+        // A phone's page shows every address as a breadcrumb.
+        Place place{"", c.markup == SerpMarkup::Plain && !c.phone ? url : Cite(url), title};
         if (c.markup == SerpMarkup::Plain)
             place.href = url;
         expected.push_back(place);
@@ -213,7 +236,7 @@ TEST_P(EnginePageTest, PlacesTitlesAndFeatures)
     }
 
     std::set<std::string> features;
-    if (c.extras)
+    if (extras)
     {
         features = {"adsTop", "adsBottom", "peopleAlsoAsk", "featuredSnippet", "localPack", "carousel",
                     "knowledgePanel", "sitelinks"};
@@ -239,7 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The hit is the featured snippet's source: place 1.
         EngineCase{"PlainHitInFeaturedSnippet", SerpMarkup::Plain, true, "first", 1, 10, 1},
         // Two results: no indented result, no jobs.
-        EngineCase{"UrlQTwoResults", SerpMarkup::UrlQ, true, "two", 1, 2, 2}),
+        EngineCase{"UrlQTwoResults", SerpMarkup::UrlQ, true, "two", 1, 2, 2},
+        // A phone's pages in each markup: results titled by a heading role,
+        // not an h3; its "More results" no result. The last page has none.
+        EngineCase{"PhonePlain", SerpMarkup::Plain, false, "shoes", 1, 10, 4, true},
+        EngineCase{"PhoneGoto", SerpMarkup::Goto, true, "shoes", 1, 10, 4, true},
+        EngineCase{"PhoneUrlQTwoResults", SerpMarkup::UrlQ, false, "two", 1, 2, 2, true},
+        EngineCase{"PhoneLastPage", SerpMarkup::Goto, false, "shoes", 30, 10, 0, true}),
     [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
 
 // --- Pages written after real ones ----------------------------------------
@@ -346,7 +375,17 @@ INSTANTIATE_TEST_SUITE_P(
         // An AI overview and forum discussions citing titled links, titled
         // links to further searches, an image pack: only the images are a
         // feature.
-        FixtureCase{"answer-boxes", {Site(1), Site(2), Site(3)}, {"carousel"}}),
+        FixtureCase{"answer-boxes", {Site(1), Site(2), Site(3)}, {"carousel"}},
+        // A phone's page: results titled by heading roles (one without a
+        // level), answer boxes and an ad titled alike, "More results" with
+        // an h3 at the end of the list: the four results alone.
+        FixtureCase{"mobile",
+                    {Site(1),
+                     {"https://www.site-2.example/shoes/red", "https://www.site-2.example \u203A shoes \u203A red",
+                      "Result 2"},
+                     Site(3),
+                     {"", "https://www.site-4.example \u203A shop", "Result 4"}},
+                    {"adsTop", "peopleAlsoAsk", "topStories"}}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p != '\0'; ++p)

@@ -14,6 +14,7 @@
 #include "ModalAnswerer.h"
 #include "Profile.h"
 #include "Resources.h"
+#include "SettingsDlg.h"
 #include "trevano_config.h"
 
 namespace
@@ -212,5 +213,95 @@ TEST_F(SettingsTest, WorkersBuildTheAddressThroughTheGuiThread)
     ::unsetenv("TREVANO_SEARCH_HOST_INTL");
     ASSERT_TRUE(built);
     EXPECT_EQ(url, "http://127.0.0.1:8080/search?q=c%2B%2B+tutorial&ie=UTF-8&oe=UTF-8&sa=N");
+}
+// ---------------------------------------------------------------- markets
+
+struct MarketCase
+{
+    const char* name;
+    const char* profile; // [MAIN] lines besides the keyword
+    const char* address; // of "rote schuhe", after http://
+};
+
+const MarketCase MARKET_CASES[] = {
+    // No MARKET key, as every profile before markets: the address of then.
+    {"NoKeyGerman", "", "www.google.de/search?q=rote+schuhe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N"},
+    {"NoKeyEnglish", "LANG_US=1\n", "www.google.com/search?q=rote+schuhe&ie=UTF-8&oe=UTF-8&sa=N"},
+    {"Austria", "MARKET=at\n", "www.google.at/search?q=rote+schuhe&hl=de&gl=AT&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N"},
+    {"SwissFrenchWithEnglishTexts", "MARKET=ch-fr\nLANG_US=1\n",
+     "www.google.ch/search?q=rote+schuhe&hl=fr&gl=CH&lr=lang_fr&ie=UTF-8&oe=UTF-8&sa=N"},
+    {"UnitedKingdom", "MARKET=co.uk\n", "www.google.co.uk/search?q=rote+schuhe&hl=en&gl=GB&ie=UTF-8&oe=UTF-8&sa=N"},
+    // A newer version's market: the language's, until it is chosen anew.
+    {"UnknownMarket", "MARKET=xx\n", "www.google.de/search?q=rote+schuhe&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N"},
+};
+
+class MarketAddressTest : public SettingsTest, public ::testing::WithParamInterface<MarketCase>
+{
+};
+
+TEST_P(MarketAddressTest, TheProfilesMarketMakesTheAddress)
+{
+    ::unsetenv("TREVANO_SEARCH_HOST_DE");
+    ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+    ::unsetenv("TREVANO_SEARCH_HOST");
+    WriteProfile(std::string("[MAIN]\nKEY0=rote schuhe\n") + GetParam().profile);
+    Open();
+    std::string url;
+    ASSERT_TRUE(m_dlg->BuildSearchUrl(0, url));
+    if (std::string(TREVANO_SEARCH_HOST_DE) == "www.google.de" && std::string(TREVANO_SEARCH_HOST_INTL) == "www.google.com")
+        EXPECT_EQ(url, std::string("http://") + GetParam().address);
+    else
+        EXPECT_EQ(url.substr(url.find("/search")), std::string(GetParam().address).substr(std::string(GetParam().address).find("/search")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Markets, MarketAddressTest, ::testing::ValuesIn(MARKET_CASES),
+                         [](const ::testing::TestParamInfo<MarketCase>& info) { return info.param.name; });
+
+TEST_F(SettingsTest, TheSettingsWindowChoosesMarketAndDeviceForTheNextStarts)
+{
+    WriteProfile("[MAIN]\nKEY0=shoes\nLANG_US=1\n");
+    Open();
+    EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Desktop);
+    int shown = 0;
+    CModalAnswerer settings([&](wxDialog* dialog) {
+        auto* window = dynamic_cast<CSettingsDlg*>(dialog);
+        if (window == nullptr)
+            return CModalAnswerer::AnswerBoxesWithOk(dialog);
+        ++shown;
+        EXPECT_EQ(window->GetTitle(), "Settings");
+        EXPECT_EQ(window->m_comboMarket->GetSelection(), 0) << "none chosen: by language";
+        EXPECT_EQ(window->m_comboDevice->GetStringSelection(), "Desktop computer");
+        window->m_comboMarket->SetStringSelection("United Kingdom (google.co.uk)");
+        window->m_comboDevice->SetSelection(1);
+        return window->GetAffirmativeId();
+    });
+    m_dlg->ShowSettings();
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(ProfileText().find("MARKET=co.uk"), std::string::npos) << ProfileText();
+    EXPECT_NE(ProfileText().find("DEVICE=mobile"), std::string::npos);
+    Restart();
+    const CRunInput input = m_dlg->Settings().RunInput();
+    EXPECT_EQ(input.strMarket, "co.uk");
+    EXPECT_EQ(input.eDevice, EDevice::Mobile);
+    EXPECT_EQ(Keyword(0)->GetValue(), "shoes") << "the inputs are kept beside them";
+}
+
+TEST_F(SettingsTest, CancelInTheSettingsWindowChangesNothing)
+{
+    WriteProfile("[MAIN]\nMARKET=at\nDEVICE=mobile\n");
+    Open();
+    CModalAnswerer settings([&](wxDialog* dialog) {
+        auto* window = dynamic_cast<CSettingsDlg*>(dialog);
+        if (window == nullptr)
+            return CModalAnswerer::AnswerBoxesWithOk(dialog);
+        EXPECT_EQ(window->GetTitle(), "Einstellungen");
+        EXPECT_EQ(window->m_comboMarket->GetStringSelection().utf8_string(), "Österreich (google.at)");
+        EXPECT_EQ(window->m_comboDevice->GetStringSelection().utf8_string(), "Mobiltelefon");
+        window->m_comboMarket->SetSelection(0);
+        return window->GetEscapeId();
+    });
+    m_dlg->ShowSettings();
+    EXPECT_EQ(m_dlg->Settings().RunInput().strMarket, "at");
+    EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Mobile);
 }
 } // namespace

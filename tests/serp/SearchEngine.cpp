@@ -177,10 +177,49 @@ std::string DomainOf(const std::string& url)
     return host;
 }
 
-std::string Document(const std::string& title, const std::string& body)
+// A phone's page lays itself out to the screen's width.
+std::string Document(const std::string& title, const std::string& body, bool phone = false)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-           "</title></head>\n<body>\n" + body + "</body></html>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" +
+           std::string(phone ? "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" : "") +
+           "<title>" + HtmlEscape(title) + "</title></head>\n<body>\n" + body + "</body></html>\n";
+}
+
+std::string ToUpper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Whom a result page is for (see SearchEngine.h).
+struct Audience
+{
+    std::string market; // "DE", "US", "AT"...
+    bool mobile = false;
+    bool german = false; // hl=de: the engine's own texts in German
+    // "&hl=..&gl=..&lr=.." of those the request has, for the page links.
+    std::string marketParameters;
+};
+
+Audience AudienceOf(const httplib::Request& request)
+{
+    Audience audience;
+    const std::string gl = request.get_param_value("gl");
+    const std::string hl = ToLower(request.get_param_value("hl"));
+    if (!gl.empty())
+        audience.market = ToUpper(gl);
+    else
+        audience.market = hl.empty() || hl == "en" ? "US" : ToUpper(hl);
+    const std::string agent = request.get_header_value("User-Agent");
+    for (const char* word : {"iPhone", "Android", "Mobile"})
+        audience.mobile = audience.mobile || agent.find(word) != std::string::npos;
+    audience.german = hl == "de";
+    for (const char* name : {"hl", "gl", "lr"})
+        if (request.has_param(name))
+            audience.marketParameters += std::string("&") + name + "=" + QueryEncode(request.get_param_value(name));
+    return audience;
 }
 
 std::string Link(const std::string& href, const std::string& text)
@@ -385,8 +424,9 @@ struct CSearchEngine::Impl
         {
             if (hit.page < 1 || hit.position < 1 || hit.position > RESULTS_PER_PAGE)
                 continue;
-            // The first hit for a place wins.
-            hits.emplace(std::make_tuple(QueryKey(hit.query), hit.page, hit.position), hit.url);
+            // In table order: the first that stands on a request's page wins.
+            hits[std::make_tuple(QueryKey(hit.query), hit.page, hit.position)].push_back(
+                {hit.url, ToUpper(hit.market), ToLower(hit.device)});
             const std::string domain = DomainOf(hit.url);
             if (!domain.empty())
                 domains.push_back(domain);
@@ -401,8 +441,16 @@ struct CSearchEngine::Impl
 
     using PageKey = std::pair<std::string, int>; // query key, page
 
+    // A table hit as pages choose it.
+    struct Placed
+    {
+        std::string url;
+        std::string market; // upper case; empty: every market
+        std::string device; // lower case; empty: both
+    };
+
     const SerpTable table;
-    std::map<std::tuple<std::string, int, int>, std::string> hits;
+    std::map<std::tuple<std::string, int, int>, std::vector<Placed>> hits;
     std::vector<std::string> domains; // of the table's hits
     std::map<PageKey, int> pageSizes;
     std::map<PageKey, SerpFailure> failures;
@@ -430,6 +478,7 @@ struct CSearchEngine::Impl
     mutable std::mutex logMutex;
     std::map<std::string, int> requestCounts;
     std::vector<std::string> searchRequests;
+    std::vector<CSerpRequest> searchHeaders;
 
     std::string Origin(const char* host) const { return std::string("http://") + host + ":" + std::to_string(port); }
 
@@ -500,7 +549,11 @@ struct CSearchEngine::Impl
         std::lock_guard<std::mutex> lock(logMutex);
         ++requestCounts[request.path];
         if (request.path == "/search")
+        {
             searchRequests.push_back(request.target);
+            searchHeaders.push_back({request.target, request.get_header_value("User-Agent"),
+                                     request.get_header_value("Accept-Language")});
+        }
     }
 
     // Sends a search that may not be answered yet to the page in its way;
@@ -559,21 +612,34 @@ struct CSearchEngine::Impl
         bool hit;          // a table hit
     };
 
-    std::vector<Organic> OrganicResults(const std::string& key, int page) const
+    // The table hit at a place of the audience's page; null when none.
+    const Placed* HitAt(const std::string& key, int page, int position, const Audience& audience) const
+    {
+        const auto place = hits.find(std::make_tuple(key, page, position));
+        if (place == hits.end())
+            return nullptr;
+        const std::string device = audience.mobile ? "mobile" : "desktop";
+        for (const Placed& hit : place->second)
+            if ((hit.market.empty() || hit.market == audience.market) && (hit.device.empty() || hit.device == device))
+                return &hit;
+        return nullptr;
+    }
+
+    std::vector<Organic> OrganicResults(const std::string& key, int page, const Audience& audience) const
     {
         std::vector<Organic> results;
         const int count = PageSize(key, page);
         for (int position = 1; position <= count; ++position)
         {
-            const auto hit = hits.find(std::make_tuple(key, page, position));
+            const Placed* hit = HitAt(key, page, position, audience);
             if (key == "redirect" && page == 1 && position == 1)
             {
                 // Google's own redirect link: the domain only in a parameter.
                 const std::string url = "http://myshop.example/";
                 results.push_back({url, "/url?q=" + QueryEncode(url) + "&sa=U", true, "myshop.example", false});
             }
-            else if (hit != hits.end())
-                results.push_back({hit->second, hit->second, false, DomainOf(hit->second), true});
+            else if (hit != nullptr)
+                results.push_back({hit->url, hit->url, false, DomainOf(hit->url), true});
             else
             {
                 const std::string url = Filler(page, position);
@@ -594,6 +660,7 @@ struct CSearchEngine::Impl
         // Far-off pages all count as one page past any table.
         const int page = start > 0 ? static_cast<int>(std::min(start / RESULTS_PER_PAGE + 1, 1000000L)) : 1;
         const std::string title = query + " - Search";
+        const Audience audience = AudienceOf(request);
 
         if (const SerpFailure* failure = FailureFor(key, page))
         {
@@ -609,7 +676,7 @@ struct CSearchEngine::Impl
                           HtmlEscape(query) + "\"><input type=\"submit\" value=\"Search\"></form>\n";
         if (key == "hang")
         {
-            std::string begun = Document(title, top);
+            std::string begun = Document(title, top, audience.mobile);
             begun.erase(begun.rfind("</body>"));
             response.set_chunked_content_provider(HTML, [this, begun](size_t, httplib::DataSink& sink) {
                 if (sink.write(begun.data(), begun.size()))
@@ -629,7 +696,12 @@ struct CSearchEngine::Impl
         if (page > table.totalPages)
         {
             body += "<p id=\"result-stats\">No results on page " + std::to_string(page) + ".</p>\n";
-            response.set_content(Document(title, body), HTML);
+            response.set_content(Document(title, body, audience.mobile), HTML);
+            return;
+        }
+        if (audience.mobile)
+        {
+            response.set_content(Document(title, body + MobileResults(query, key, page, audience), true), HTML);
             return;
         }
 
@@ -640,7 +712,7 @@ struct CSearchEngine::Impl
         body += plain ? "<div id=\"search\">\n" : "<div id=\"search\"><div id=\"rso\">\n";
         if (table.extras)
             body += Questions(query);
-        const std::vector<Organic> results = OrganicResults(key, page);
+        const std::vector<Organic> results = OrganicResults(key, page, audience);
         const int count = static_cast<int>(results.size());
         // Result 3 stands indented in the block of result 2, as Google groups
         // a second result of a site with its first.
@@ -673,8 +745,50 @@ struct CSearchEngine::Impl
             body += BottomAds() + Panel();
 
         if (key != "noresults")
-            body += Pagination(query, page);
+            body += Pagination(query, page, audience);
         response.set_content(Document(title, body), HTML);
+    }
+
+    // What a phone's result page shows under the search form: its results
+    // and the link to the next page (see SearchEngine.h).
+    std::string MobileResults(const std::string& query, const std::string& key, int page, const Audience& audience)
+    {
+        if (key == "noresults")
+            return "<div id=\"search\"><div id=\"rso\"></div></div>\n<p class=\"card-section\">" +
+                   HtmlEscape("Your search - " + query + " - did not match any documents.") + "</p>\n";
+        std::string body = "<p id=\"result-stats\">Page " + std::to_string(page) + "</p>\n"
+                           "<div id=\"search\"><div id=\"rso\">\n";
+        const std::vector<Organic> results = OrganicResults(key, page, audience);
+        for (std::size_t n = 0; n < results.size(); ++n)
+            body += MobileResult(results[n], query, page, static_cast<int>(n + 1));
+        body += "</div></div>\n";
+        if (page < table.totalPages)
+        {
+            const char* const more = audience.german ? "Weitere Ergebnisse" : "More results";
+            body += "<div id=\"botstuff\"><a class=\"T7sFge\" href=\"" +
+                    HtmlEscape("/search?q=" + QueryEncode(query) + audience.marketParameters +
+                               "&start=" + std::to_string(page * RESULTS_PER_PAGE) + "&sa=N") +
+                    "\" aria-label=\"" + more + "\"><span>" + more + "</span></a></div>\n";
+        }
+        return body;
+    }
+
+    // One result of a phone's page: titled by a heading role, not an h3, the
+    // address shown as a breadcrumb.
+    std::string MobileResult(const Organic& result, const std::string& query, int page, int position)
+    {
+        const std::string link = table.markup == SerpMarkup::Plain ? "href=\"" + HtmlEscape(result.href) + "\""
+                                                                   : LinkAttributes(result, page, position);
+        std::string host;
+        std::string site;
+        std::string path;
+        ShownAddress(result.url, host, site, path);
+        return "<div class=\"MjjYud\"><div class=\"Ww4FFb xpd\"><div class=\"kCrYT\"><a " + link +
+               "><div role=\"heading\" aria-level=\"3\" class=\"ynAwRc\">" + HtmlEscape(result.title) +
+               "</div><div class=\"sCuL3\"><span class=\"VuuXrf\">" + HtmlEscape(site) +
+               "</span><cite role=\"text\">" + HtmlEscape((host.empty() ? result.url : host) + path) +
+               "</cite></div></a></div><div class=\"VwiC3b\">" + HtmlEscape(Snippet(query, page, position)) +
+               "</div></div></div>\n";
     }
 
     // What the extras put into one organic result's block.
@@ -701,10 +815,9 @@ struct CSearchEngine::Impl
                "</div>\n";
     }
 
-    // A result of the Goto or UrlQ markup (see SearchEngine.h), without the
-    // block around it.
-    std::string MarkedUpResult(const Organic& result, const std::string& query, int page, int position,
-                               const Dressing& dressing)
+    // The title link's href (and ping) of a result in the Goto or UrlQ
+    // markup, or of the "redirect" word's /url link.
+    std::string LinkAttributes(const Organic& result, int page, int position)
     {
         std::string link;
         if (table.markup == SerpMarkup::UrlQ || result.viaUrlQ)
@@ -721,14 +834,38 @@ struct CSearchEngine::Impl
             link = "href=\"/goto?url=" + token + "\" ping=\"" +
                    HtmlEscape("/url?sa=t&source=web&rct=j&url=" + token + "&ved=" + ved) + "\"";
         }
+        return link;
+    }
 
-        const std::string host = SchemeHost(result.url);
-        std::string site = host.substr(host.find("://") == std::string::npos ? 0 : host.find("://") + 3);
+    // How a result shows its address: "SCHEME://HOST" as the table writes
+    // it, the site without "www.", the path's segments after " › ".
+    static void ShownAddress(const std::string& url, std::string& host, std::string& site, std::string& path)
+    {
+        host = SchemeHost(url);
+        site = host.substr(host.find("://") == std::string::npos ? 0 : host.find("://") + 3);
         if (ToLower(site.substr(0, 4)) == "www.")
             site.erase(0, 4);
-        std::string path;
-        for (const std::string& segment : PathSegments(result.url))
+        path.clear();
+        for (const std::string& segment : PathSegments(url))
             path += " \u203A " + segment;
+    }
+
+    static std::string Snippet(const std::string& query, int page, int position)
+    {
+        return "Result " + std::to_string(position) + " on page " + std::to_string(page) + " for \u201C" + query +
+               "\u201D.";
+    }
+
+    // A result of the Goto or UrlQ markup (see SearchEngine.h), without the
+    // block around it.
+    std::string MarkedUpResult(const Organic& result, const std::string& query, int page, int position,
+                               const Dressing& dressing)
+    {
+        const std::string link = LinkAttributes(result, page, position);
+        std::string host;
+        std::string site;
+        std::string path;
+        ShownAddress(result.url, host, site, path);
 
         return ResultOpening("g Ww4FFb", dressing) + "<div class=\"yuRUbf\"><div><span><a jsname=\"UWckNb\" " + link +
                "><br><h3 class=\"LC20lb MBeuO DKV0Md\">" + dressing.titleHtml +
@@ -737,9 +874,7 @@ struct CSearchEngine::Impl
                HtmlEscape(host.empty() ? result.url : host) +
                (path.empty() ? "" : "<span class=\"ylgVCe ob9lvb\" role=\"text\">" + HtmlEscape(path) + "</span>") +
                "</cite></div></div></div></a></span></div></div><div class=\"VwiC3b\">" +
-               HtmlEscape("Result " + std::to_string(position) + " on page " + std::to_string(page) +
-                          " for \u201C" + query + "\u201D.") +
-               "</div>" + dressing.sitelinks + "</div>";
+               HtmlEscape(Snippet(query, page, position)) + "</div>" + dressing.sitelinks + "</div>";
     }
 
     // --- What stands around the organic results -------------------------
@@ -898,9 +1033,9 @@ struct CSearchEngine::Impl
             response.set_redirect(LocationEncode(target), 302);
     }
 
-    std::string Pagination(const std::string& query, int page) const
+    std::string Pagination(const std::string& query, int page, const Audience& audience) const
     {
-        const std::string base = "/search?q=" + QueryEncode(query) + "&start=";
+        const std::string base = "/search?q=" + QueryEncode(query) + audience.marketParameters + "&start=";
         auto pageLink = [&base](int number, const std::string& text) {
             return "<td>" + Link(base + std::to_string((number - 1) * RESULTS_PER_PAGE), text) + "</td>";
         };
@@ -1180,4 +1315,10 @@ std::vector<std::string> CSearchEngine::SearchRequests() const
 {
     std::lock_guard<std::mutex> lock(m_impl->logMutex);
     return m_impl->searchRequests;
+}
+
+std::vector<CSerpRequest> CSearchEngine::SearchRequestHeaders() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    return m_impl->searchHeaders;
 }

@@ -3,12 +3,14 @@
 // so that a whole search runs without the internet.
 //
 // Pages:
-//   /search?q=WORDS&start=N   result page N/10+1 of the query: ten organic
-//                             results (fewer where SerpTable::pageSizes says
-//                             so) inside <div id="search">, written as
-//                             SerpTable::markup says (below), then links to
-//                             other result pages (no h3), always holding
-//                             "&start=(page-1)*10"
+//   /search?q=WORDS&start=N   result page N/10+1 of the query for the
+//                             request's market and device (below): ten
+//                             organic results (fewer where
+//                             SerpTable::pageSizes says so) inside
+//                             <div id="search">, written as SerpTable::markup
+//                             says (below), then links to other result pages
+//                             (no h3), always holding "&start=(page-1)*10";
+//                             to a phone the mobile layout (below)
 //   /goto?url=CAES<TOKEN>     302 to the destination of a result written in
 //                             the Goto markup (non-ASCII bytes of the
 //                             destination percent-encoded); 404 for a token
@@ -38,6 +40,18 @@
 //                             address)
 //   POST /url                 204: the ping a browser sends for a Goto link
 //
+// Market and device of a search, which decide the table hits a page shows
+// (SerpHit::market, SerpHit::device):
+//   market   the request's gl, upper-cased, when it has one; else its hl:
+//            "de" -> "DE", none or "en" -> "US", any other upper-cased. So
+//            the program's google.de address (&hl=de&lr=lang_de) is DE, its
+//            google.com address (neither) US, a chosen market
+//            (&hl=de&gl=AT&lr=lang_de) its gl.
+//   device   "mobile" when the User-Agent holds "iPhone", "Android" or
+//            "Mobile", else "desktop".
+// Page links keep the request's hl, gl and lr after q, so that following
+// one stays in the market.
+//
 // Markup of one organic result (SerpTable::markup):
 //   Plain (default)
 //     <div class="g"><a href="URL"><h3>TITLE</h3></a> <cite>URL</cite></div>
@@ -60,9 +74,27 @@
 //     the Goto blocks without ping, href =
 //     /url?q=<URL, every byte outside A-Za-z0-9-._~ as %XX>&sa=U&ved=2ahUKE&usg=AOvVaw
 //
+// Mobile layout (a phone's request), after public descriptions of Google's
+// result pages for phones: <meta name="viewport">, the results inside
+// <div id="search"><div id="rso">, each
+//     <div class="MjjYud"><div class="Ww4FFb xpd"><div class="kCrYT"><a
+//     HREF><div role="heading" aria-level="3" class="ynAwRc">TITLE</div>
+//     <div class="sCuL3"><span class="VuuXrf">SITE</span><cite
+//     role="text">SCHEME://HOST › seg1 › seg2</cite></div></a></div>
+//     <div class="VwiC3b">SNIPPET</div></div></div>
+//   (no h3 anywhere; HREF as the markup writes it: the destination, /goto
+//   with ping, or /url?q=). No page numbers: after the results a single
+//     <a href="/search?q=WORDS[&hl=..&gl=..&lr=..]&start=NEXT&sa=N"
+//     aria-label="More results"><span>More results</span></a>
+//   in <div id="botstuff">, "Weitere Ergebnisse" (text and label) when hl
+//   is de; none on the last page. The extras are desktop-only: a phone's
+//   page has none of them. "noresults" gives a phone "did not match any
+//   documents" and no results, since a phone's page of results without a
+//   further link is simply its last page.
+//
 // SerpTable::extras adds what real result pages put around and into the
-// organic results, in every markup; the places of the results stay as
-// without it. Links of the blocks around them are on hosts holding none of
+// organic results of the desktop layout, in every markup; the places of the
+// results stay as without it. Links of the blocks around them are on hosts holding none of
 // the table's domains (NAME.example, else NAME.test or NAME.invalid), the
 // sitelinks of a table hit excepted, or on the engine's own /search:
 //   before #search  <div id="tads" aria-label="Ads">: three ads, links to
@@ -117,7 +149,8 @@
 // unusual traffic.
 //
 // Some query words change the answer to a search:
-//   "noresults"  result links, but no link to another result page
+//   "noresults"  result links, but no link to another result page (to a
+//                phone: no results at all, see the mobile layout)
 //   "hang"       headers and the start of the page, then nothing until Stop()
 //   "slow"       the page comes after 2 seconds
 //   "redirect"   the first result is a /url?q=... link holding the domain
@@ -144,8 +177,17 @@ struct SerpHit
     std::string query;
     int page;        // 1-based result page the hit stands on
     int position;    // organic position on that page, 1..10 (and at most the
-                     // page's size: a hit past a shorter page is not shown)
+                     // page's size: a hit past a shorter page is not shown);
+                     // the first hit of the table for a place that stands on
+                     // a request's pages wins it
     std::string url; // the destination, e.g. "http://myshop.example/shoes"
+    // The market whose pages show it, as the request's market reads (above),
+    // e.g. "AT"; any case. Empty: every market. (Both initialised, so that
+    // initialisers leaving them out draw no warning.)
+    std::string market{};
+    // "desktop" or "mobile" (any case): the device whose pages show it.
+    // Empty: both.
+    std::string device{};
 };
 
 // How organic results are written; see the top of this file.
@@ -178,6 +220,14 @@ struct SerpFailure
     int page;          // 1-based
     SerpFailureKind kind;
     int times; // requests of that page that fail first; -1: every one
+};
+
+// What a browser sent with one /search request.
+struct CSerpRequest
+{
+    std::string target;         // "/search?..." as received
+    std::string userAgent;      // the User-Agent header; empty when none
+    std::string acceptLanguage; // the Accept-Language header; empty when none
 };
 
 // Plain data, fixed when the engine is made.
@@ -227,6 +277,8 @@ public:
     int RequestCount(const std::string& path) const;
     // The full "/search?..." targets received, in order.
     std::vector<std::string> SearchRequests() const;
+    // The same requests with the headers that tell who sent them.
+    std::vector<CSerpRequest> SearchRequestHeaders() const;
 
 private:
     struct Impl;

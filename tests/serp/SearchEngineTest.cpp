@@ -1900,6 +1900,339 @@ TEST_F(serp, ResetsLeaveOtherConnectionsAlone)
     EXPECT_EQ(engine.Port(), 0);
 }
 
+// --- Markets and devices ---------------------------------------------------
+
+const char* const IPHONE = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like "
+                           "Gecko) Version/18.1 Mobile/15E148 Safari/604.1";
+const char* const ANDROID = "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
+                            "Chrome/131.0.0.0 Mobile Safari/537.36";
+const char* const WEBKITGTK = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                              "Version/18.0 Safari/605.1.15";
+const char* const FIREFOX = "Mozilla/5.0 (X11; Linux x86_64; rv:133.0) Gecko/20100101 Firefox/133.0";
+
+// A GET as a browser of that kind sends it; no header for an empty value.
+Answer GetAs(const CSearchEngine& engine, const std::string& target, const std::string& userAgent,
+             const std::string& acceptLanguage = "")
+{
+    std::string head = RequestHead(engine, "GET", target, "");
+    if (!userAgent.empty())
+        head += "User-Agent: " + userAgent + "\r\n";
+    if (!acceptLanguage.empty())
+        head += "Accept-Language: " + acceptLanguage + "\r\n";
+    return Exchange(engine, head + "\r\n");
+}
+
+struct AudienceCase
+{
+    const char* name;
+    const char* target;
+    const char* userAgent; // "" : none sent
+    const char* url;       // the result at place 3
+};
+
+void PrintTo(const AudienceCase& c, std::ostream* out)
+{
+    *out << c.target << " as " << (*c.userAgent != '\0' ? c.userAgent : "(no User-Agent)");
+}
+
+class AudienceTest : public ::testing::TestWithParam<AudienceCase>
+{
+};
+
+// Each page shows the first hit of the table for its place that stands on
+// pages of the request's market and device.
+TEST_P(AudienceTest, PageShowsTheHitOfItsMarketAndDevice)
+{
+    const AudienceCase& c = GetParam();
+    SerpTable table;
+    table.hits = {
+        {"q", 1, 3, "http://at-phone.example/", "AT", "mobile"},
+        {"q", 1, 3, "http://at.example/", "at"},
+        {"q", 1, 3, "http://phone.example/", "", "MOBILE"},
+        {"q", 1, 3, "http://de.example/", "DE", "desktop"},
+        {"q", 1, 3, "http://us.example/", "US"},
+        {"q", 1, 3, "http://fr.example/", "FR"},
+        {"q", 1, 3, "http://every.example/"},
+    };
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const Answer answer = GetAs(engine, c.target, c.userAgent);
+    ASSERT_EQ(answer.status, 200);
+    const Links links = LinksOf(answer.body);
+    ASSERT_EQ(links.results.size(), 10u) << answer.body;
+    EXPECT_EQ(links.results[2], c.url);
+    for (std::size_t n = 0; n < links.results.size(); ++n)
+    {
+        if (n != 2)
+        {
+            EXPECT_EQ(links.results[n].find("http://result-1-"), 0u) << "a filler: " << links.results[n];
+        }
+    }
+}
+
+const char* const DE_ADDRESS = "/search?q=q&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=0";
+const char* const INTL_ADDRESS = "/search?q=q&ie=UTF-8&oe=UTF-8&sa=N&start=0";
+const char* const AT_ADDRESS = "/search?q=q&hl=de&gl=AT&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=0";
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, AudienceTest,
+    ::testing::Values(
+        // The program's addresses: google.de (hl=de), google.com (no hl, no
+        // gl), a chosen market (gl).
+        AudienceCase{"GermanDesktop", DE_ADDRESS, WEBKITGTK, "http://de.example/"},
+        AudienceCase{"InternationalDesktop", INTL_ADDRESS, WEBKITGTK, "http://us.example/"},
+        AudienceCase{"AustrianDesktop", AT_ADDRESS, WEBKITGTK, "http://at.example/"},
+        // On a phone the desktop-only hit stands aside for the phone's.
+        AudienceCase{"GermanIPhone", DE_ADDRESS, IPHONE, "http://phone.example/"},
+        AudienceCase{"AustrianIPhone", AT_ADDRESS, IPHONE, "http://at-phone.example/"},
+        AudienceCase{"InternationalAndroid", INTL_ADDRESS, ANDROID, "http://phone.example/"},
+        // gl before hl, in any case; hl alone: en is US, others their own.
+        AudienceCase{"RegionOverLanguage", "/search?q=q&hl=en&gl=DE", FIREFOX, "http://de.example/"},
+        AudienceCase{"RegionInLowerCase", "/search?q=q&gl=at", FIREFOX, "http://at.example/"},
+        AudienceCase{"EnglishIsUS", "/search?q=q&hl=en", FIREFOX, "http://us.example/"},
+        AudienceCase{"LanguageInUpperCase", "/search?q=q&hl=DE", FIREFOX, "http://de.example/"},
+        AudienceCase{"OtherLanguageIsItsRegion", "/search?q=q&hl=fr", FIREFOX, "http://fr.example/"},
+        AudienceCase{"MarketWithoutAHitOfItsOwn", "/search?q=q&hl=it", FIREFOX, "http://every.example/"},
+        // "Mobile" alone makes a phone (a tablet's Safari says it too); no
+        // User-Agent is a desktop.
+        AudienceCase{"MobileWord", "/search?q=q&hl=it", "Mozilla/5.0 (iPad; CPU OS 18_1 like Mac OS X) Mobile/15E148",
+                     "http://phone.example/"},
+        AudienceCase{"NoUserAgent", "/search?q=q&hl=it", "", "http://every.example/"}),
+    [](const ::testing::TestParamInfo<AudienceCase>& info) { return std::string(info.param.name); });
+
+// The links a phone's page holds: organic ones (their title a heading role
+// of level 3), the one to the next page, and how many hold an h3.
+struct MobileLinks
+{
+    std::vector<int> organic;
+    std::vector<int> more; // links holding "&start="
+    std::size_t h3 = 0;
+};
+
+MobileLinks MobileLinksOf(const Dom& dom)
+{
+    MobileLinks links;
+    for (int a : dom.FindTag("a"))
+    {
+        if (dom.Attribute(a, "href").find("&start=") != std::string::npos)
+            links.more.push_back(a);
+        else if (!dom.Find([&dom](int i) { return dom.Attribute(i, "role") == "heading" &&
+                                                  dom.Attribute(i, "aria-level") == "3"; }, a).empty())
+            links.organic.push_back(a);
+    }
+    links.h3 = dom.FindTag("h3").size();
+    return links;
+}
+
+class MobilePageTest : public ::testing::TestWithParam<MarkupExtras>
+{
+};
+
+// A phone's page: the results titled by a heading role inside their link,
+// no h3 on the page, each in a block of its own with the address shown as
+// a breadcrumb; the links lead where the markup says, as on the desktop.
+TEST_P(MobilePageTest, ResultsTitledWithoutH3)
+{
+    const SerpMarkup markup = std::get<0>(GetParam());
+    CSearchEngine engine(MarkupTable(markup, std::get<1>(GetParam())));
+    ASSERT_TRUE(engine.Start());
+    struct Case
+    {
+        const char* target;
+        int results;
+        int position; // of the table hit
+        const char* url;
+        const char* shown; // its breadcrumb
+    };
+    for (const Case& c : {Case{"/search?q=red+shoes&start=20", 10, 4, "http://myshop.example/shoes",
+                               "http://myshop.example \u203A shoes"},
+                          Case{"/search?q=eight&start=10", 8, 8, "https://strasse.example/a/b/c",
+                               "https://strasse.example \u203A a \u203A b \u203A c"}})
+    {
+        SCOPED_TRACE(c.target);
+        const Answer answer = GetAs(engine, c.target, IPHONE);
+        ASSERT_EQ(answer.status, 200);
+        ExpectHtmlPage(answer);
+        EXPECT_NE(answer.body.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+                  std::string::npos);
+        const Dom dom(answer.body);
+        ASSERT_TRUE(dom.WellFormed()) << answer.body;
+        const MobileLinks links = MobileLinksOf(dom);
+        EXPECT_EQ(links.h3, 0u);
+        ASSERT_EQ(links.organic.size(), static_cast<std::size_t>(c.results)) << answer.body;
+        // The extras are the desktop's: none on a phone.
+        EXPECT_TRUE(dom.Find([&dom](int i) { return IsExtraBlock(dom, i); }).empty());
+        const int rso = dom.Id("rso");
+        ASSERT_GE(rso, 0);
+        std::set<int> blocks;
+        for (int position = 1; position <= c.results; ++position)
+        {
+            SCOPED_TRACE("position " + std::to_string(position));
+            const int link = links.organic[static_cast<std::size_t>(position - 1)];
+            const int result = dom.Closest(link, [&dom](int i) { return dom.HasClass(i, "Ww4FFb"); });
+            ASSERT_GE(result, 0);
+            ASSERT_GE(dom[result].parent, 0);
+            EXPECT_TRUE(dom.HasClass(dom[result].parent, "MjjYud"));
+            EXPECT_TRUE(blocks.insert(result).second) << "a block of its own";
+            EXPECT_TRUE(dom.IsWithin(link, rso));
+
+            const std::string destination = Destination(engine, markup, dom.Attribute(link, "href"));
+            const std::vector<int> cites = dom.FindTag("cite", link);
+            ASSERT_EQ(cites.size(), 1u);
+            if (position == c.position)
+            {
+                EXPECT_EQ(destination, c.url);
+                EXPECT_EQ(dom.Text(cites[0]), c.shown);
+            }
+            else
+            {
+                EXPECT_EQ(destination.find("http://result-"), 0u) << destination;
+                EXPECT_EQ(dom.Text(cites[0]) + "/", destination) << "a filler's address is its host";
+            }
+            if (markup == SerpMarkup::Goto)
+            {
+                EXPECT_EQ(dom.Attribute(link, "href").find("/goto?url=CAES"), 0u);
+                EXPECT_NE(dom.Attribute(link, "ping"), "");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, MobilePageTest,
+                         ::testing::Combine(::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<MarkupExtras>& info) {
+                             return MarkupParamName(std::get<0>(info.param), std::get<1>(info.param));
+                         });
+
+struct MoreCase
+{
+    const char* name;
+    const char* target;
+    int results;      // organic results on the page
+    const char* more; // the href of the link to the next page; "": none
+    const char* text; // its text and aria-label
+};
+
+void PrintTo(const MoreCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
+class MoreResultsTest : public SearchEngineTest, public ::testing::WithParamInterface<MoreCase>
+{
+};
+
+// No page numbers on a phone: one link to the next page, in the page's
+// language, keeping the market; none on the last page.
+TEST_P(MoreResultsTest, OneLinkToTheNextPageExceptOnTheLast)
+{
+    const MoreCase& c = GetParam();
+    const Answer answer = GetAs(m_engine, c.target, IPHONE);
+    ASSERT_EQ(answer.status, 200);
+    const Dom dom(answer.body);
+    ASSERT_TRUE(dom.WellFormed()) << answer.body;
+    const MobileLinks links = MobileLinksOf(dom);
+    EXPECT_EQ(links.organic.size(), static_cast<std::size_t>(c.results));
+    EXPECT_EQ(dom.Id("nav"), -1) << "no page numbers";
+    if (*c.more == '\0')
+    {
+        EXPECT_TRUE(links.more.empty());
+        EXPECT_EQ(answer.body.find("start="), std::string::npos);
+        return;
+    }
+    ASSERT_EQ(links.more.size(), 1u) << answer.body;
+    const int more = links.more[0];
+    EXPECT_EQ(dom.Attribute(more, "href"), c.more);
+    EXPECT_EQ(dom.Text(more), c.text);
+    EXPECT_EQ(dom.Attribute(more, "aria-label"), c.text);
+    EXPECT_FALSE(dom.IsWithin(more, dom.Id("rso"))) << "after the results";
+    EXPECT_TRUE(dom.Find([&dom](int i) { return dom.Attribute(i, "role") == "heading"; }, more).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, MoreResultsTest,
+    ::testing::Values(
+        MoreCase{"FirstPage", "/search?q=red+shoes", 10, "/search?q=red+shoes&start=10&sa=N", "More results"},
+        // The program's addresses: hl, gl and lr kept, the rest left out.
+        MoreCase{"GermanAddress", "/search?q=red+shoes&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=20", 10,
+                 "/search?q=red+shoes&hl=de&lr=lang_de&start=30&sa=N", "Weitere Ergebnisse"},
+        MoreCase{"ChosenMarket", "/search?q=red+shoes&hl=de&gl=AT&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=0", 10,
+                 "/search?q=red+shoes&hl=de&gl=AT&lr=lang_de&start=10&sa=N", "Weitere Ergebnisse"},
+        MoreCase{"EnglishMarket", "/search?q=red+shoes&hl=en&gl=GB&start=10", 10,
+                 "/search?q=red+shoes&hl=en&gl=GB&start=20&sa=N", "More results"},
+        MoreCase{"BeforeTheLastPage", "/search?q=red+shoes&start=280", 10, "/search?q=red+shoes&start=290&sa=N",
+                 "More results"},
+        MoreCase{"LastPage", "/search?q=red+shoes&start=290", 10, "", ""},
+        MoreCase{"PastTheLastPage", "/search?q=red+shoes&start=300", 0, "", ""},
+        // A phone's page of results without a further link is a last page:
+        // the word gives none at all.
+        MoreCase{"NoResultsWord", "/search?q=noresults&hl=de&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N", 0, "", ""}),
+    [](const ::testing::TestParamInfo<MoreCase>& info) { return std::string(info.param.name); });
+
+// Following a page's link to the next page stays in the market, on either
+// device: page 3 shows the market's own hit.
+TEST_F(serp, NextPageLinkKeepsTheMarket)
+{
+    SerpTable table;
+    table.hits = {{"red shoes", 3, 4, "http://at.example/"}, {"red shoes", 3, 4, "http://elsewhere.example/"}};
+    table.hits[0].market = "AT";
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    for (const char* agent : {WEBKITGTK, IPHONE})
+    {
+        SCOPED_TRACE(agent);
+        const Answer page2 =
+            GetAs(engine, "/search?q=red+shoes&hl=de&gl=AT&lr=lang_de&ie=UTF-8&oe=UTF-8&sa=N&start=10", agent);
+        ASSERT_EQ(page2.status, 200);
+        std::string next;
+        for (const std::string& href : LinksOf(page2.body).pages)
+        {
+            EXPECT_EQ(href.rfind("/search?q=red+shoes&hl=de&gl=AT&lr=lang_de&start=", 0), 0u) << href;
+            if (PageOf(href) == 3)
+                next = href;
+        }
+        ASSERT_NE(next, "") << page2.body;
+        const Answer page3 = GetAs(engine, next, agent);
+        ASSERT_EQ(page3.status, 200);
+        const Links links = LinksOf(page3.body);
+        ASSERT_GE(links.results.size(), 4u);
+        EXPECT_EQ(links.results[3], "http://at.example/");
+        // The same page of another market.
+        const Answer german = GetAs(engine, "/search?q=red+shoes&hl=de&lr=lang_de&start=20", agent);
+        const Links germanLinks = LinksOf(german.body);
+        ASSERT_GE(germanLinks.results.size(), 4u);
+        EXPECT_EQ(germanLinks.results[3], "http://elsewhere.example/");
+    }
+}
+
+// A request as one line, "target | User-Agent | Accept-Language", to compare.
+std::vector<std::string> Lines(const std::vector<CSerpRequest>& requests)
+{
+    std::vector<std::string> lines;
+    for (const CSerpRequest& r : requests)
+        lines.push_back(r.target + " | " + r.userAgent + " | " + r.acceptLanguage);
+    return lines;
+}
+
+// What each browser sent with its searches, in order, also for a search
+// sent on to the consent page; other pages are not kept.
+TEST_F(serp, KeepsTheHeadersOfEverySearch)
+{
+    GetAs(m_engine, "/search?q=a&hl=de&gl=AT", IPHONE, "de-AT,de;q=0.9");
+    GetAs(m_engine, "/plain", FIREFOX, "en-US");
+    GetAs(m_engine, "/search?q=b", "", "");
+    m_engine.RequireConsent(true);
+    EXPECT_EQ(GetAs(m_engine, "/search?q=c&start=10", ANDROID, "fr-CH, fr;q=0.9").status, 302);
+
+    const std::vector<CSerpRequest> expected = {{"/search?q=a&hl=de&gl=AT", IPHONE, "de-AT,de;q=0.9"},
+                                                {"/search?q=b", "", ""},
+                                                {"/search?q=c&start=10", ANDROID, "fr-CH, fr;q=0.9"}};
+    EXPECT_EQ(Lines(m_engine.SearchRequestHeaders()), Lines(expected));
+    EXPECT_EQ(m_engine.SearchRequests(),
+              (std::vector<std::string>{"/search?q=a&hl=de&gl=AT", "/search?q=b", "/search?q=c&start=10"}));
+}
+
 // --- Hanging pages and stopping -----------------------------------------
 
 TEST_F(serp, HangingPageSendsItsStartButNeverCompletes)

@@ -15,10 +15,15 @@
 //                       "People also ask", a featured snippet quoting result 1,
 //                       result 3 indented under result 2, a local pack,
 //                       videos, jobs, sitelinks and a knowledge panel; none of
-//                       it changes a result's place
+//                       it changes a result's place (desktop pages only)
 //
 // The table holds the demo domain's hits and competitors' results around
-// them (rival.example, other.example) to compare places with.
+// them (rival.example, other.example) to compare places with. A page shows
+// the hits of its market (gl, else hl: de -> DE, none -> US) and device: a
+// phone's browser (a User-Agent holding iPhone, Android or Mobile) gets the
+// mobile layout, results titled by a heading role instead of an h3 and one
+// "More results" link instead of page numbers. So "shoes" stands elsewhere
+// for Austria (gl=AT) and on phones.
 
 #include <csignal>
 #include <cstdlib>
@@ -43,7 +48,15 @@ SerpTable DemoTable(SerpMarkup markup, bool extras)
     table.hits = {
         // Competitors around the demo domain, to compare places with.
         {"shoes", 1, 1, "https://www.rival.example/shoes"},
-        {"shoes", 1, 2, "http://myshop.example/shoes"},
+        // Austria's pages hold a shop of their own where the others hold the
+        // demo domain (the first hit standing on a page takes the place) and
+        // the demo domain on page 2.
+        {"shoes", 1, 2, "https://www.schuhhaus-wien.example/", "AT"},
+        {"shoes", 1, 2, "http://myshop.example/shoes", "", "desktop"},
+        {"shoes", 2, 1, "http://myshop.example/shoes", "AT"},
+        // Phones see it further down page 1 (Austria's phones too: page 1
+        // comes first).
+        {"shoes", 1, 5, "http://myshop.example/shoes", "", "mobile"},
         {"shoes", 1, 4, "https://other.example/shoes"},
         {"red shoes", 1, 3, "https://other.example/shoes/red"},
         {"red shoes", 2, 5, "https://www.rival.example/red-shoes"},
@@ -78,7 +91,11 @@ void Usage(std::ostream& out)
            "  --goto              result links as /goto?url=<token>, the host only in the cite\n"
            "  --url-q             result links as /url?q=<address>\n"
            "  --extras            ads, questions, a featured snippet, an indented result, a local\n"
-           "                      pack, videos, jobs, sitelinks and a panel around the results\n";
+           "                      pack, videos, jobs, sitelinks and a panel around the results\n"
+           "                      (desktop pages only)\n"
+           "A page shows the hits of its market (gl, else hl: de -> DE, none -> US) and device.\n"
+           "Browsers whose User-Agent holds iPhone, Android or Mobile get the mobile layout:\n"
+           "results titled without an h3, one \"More results\" link instead of page numbers.\n";
 }
 
 bool ParsePort(const char* text, int& port)
@@ -163,21 +180,32 @@ int main(int argc, char** argv)
     std::cout << "Local search engine on " << engine.Url("/") << "\n\n"
               << "Start the program against it from the source folder:\n"
               << "  TREVANO_SEARCH_HOST_DE=" << engine.HostPort() << " TREVANO_SEARCH_HOST_INTL=" << engine.HostPort()
-              << " ./build/trevano\n\n"
+              << " ./build/trevano\n"
+              << "(TREVANO_SEARCH_HOST=" << engine.HostPort() << " instead sends every market here, Austria's too.)\n\n"
               << "Domain: " << DEMO_DOMAIN << " (" << table.totalPages << " result pages per query; "
               << MarkupName(markup) << (extras ? ", with ads, questions, a featured snippet, an indented result, a local pack, videos, "
                             "jobs, sitelinks and a panel"
                           : "")
               << ")\n";
+    std::cout << "Pages of every market (gl, else hl: de -> DE, none -> US) and device unless a hit names\n"
+                 "its own; the first hit standing on a page takes its place:\n";
     for (const SerpHit& hit : table.hits)
     {
         const bool otherDomain = hit.url.find(DEMO_DOMAIN) == std::string::npos;
+        std::string only;
+        if (!hit.market.empty())
+            only = hit.market;
+        if (!hit.device.empty())
+            only += (only.empty() ? "" : ", ") + hit.device;
         std::cout << "  " << std::left << std::setw(12) << hit.query << " page " << std::setw(2) << hit.page
-                  << " position " << hit.position << "  " << hit.url << (otherDomain ? "  (another domain)" : "")
-                  << "\n";
+                  << " position " << hit.position << "  " << hit.url << (only.empty() ? "" : "  [" + only + "]")
+                  << (otherDomain ? "  (another domain)" : "") << "\n";
     }
     std::cout << "  " << std::left << std::setw(12) << "green shoes"
               << " not found\n"
+              << "So " << DEMO_DOMAIN << " on \"shoes\": page 1 position 2 on the desktop (google.de, google.com,\n"
+              << "every market but Austria), page 2 position 1 on Austria's desktop (gl=AT), page 1 position 5\n"
+              << "on a phone (Austria's too).\n"
               << "Competitors: " << RIVALS << " (e.g. trevano --run --competitor rival.example)\n"
               << "Query words with their own behaviour: hang, slow, noresults, redirect.\n";
     if (markup == SerpMarkup::Plain || !extras)

@@ -48,6 +48,8 @@ protected:
         ASSERT_TRUE(m_engine->Start());
         ::setenv("TREVANO_SEARCH_HOST_DE", m_engine->HostPort().c_str(), 1);
         ::setenv("TREVANO_SEARCH_HOST_INTL", m_engine->HostPort().c_str(), 1);
+        // Every other market too: a test never reaches a real front end.
+        ::setenv("TREVANO_SEARCH_HOST", m_engine->HostPort().c_str(), 1);
         SetOnlineOverride(true);
     }
 
@@ -60,6 +62,7 @@ protected:
         m_engine.reset();
         ::unsetenv("TREVANO_SEARCH_HOST_DE");
         ::unsetenv("TREVANO_SEARCH_HOST_INTL");
+        ::unsetenv("TREVANO_SEARCH_HOST");
     }
 
     virtual SerpTable Table() const { return RunTable(); }

@@ -133,6 +133,7 @@ public:
     int asked = 0;
 
     void Prepare() override {}
+    void PresentAs(EDevice, const CMarket&) override {}
     bool IsValid() const override { return valid; }
     bool IsOnline() const override { return online; }
 

@@ -53,7 +53,7 @@ TEST_P(SearchUrlTest, BuildsTheAddress)
 {
     const UrlCase& c = GetParam();
     std::string url = "untouched";
-    ASSERT_TRUE(GoogleSerp().QueryAddress(c.keyword, c.german, url)) << c.what;
+    ASSERT_TRUE(GoogleSerp().QueryAddress(c.keyword, DefaultMarket(c.german), url)) << c.what;
     EXPECT_EQ(url, c.expected) << c.what;
 }
 
@@ -79,7 +79,7 @@ TEST(SearchUrlBlankTest, BlankKeywordGivesFalseAndLeavesTheOutput)
     for (const char* keyword : {"", " ", "\t \t", " \r\n "})
     {
         std::string url = "previous address";
-        EXPECT_FALSE(GoogleSerp().QueryAddress(keyword, true, url)) << "[" << keyword << "]";
+        EXPECT_FALSE(GoogleSerp().QueryAddress(keyword, DefaultMarket(true), url)) << "[" << keyword << "]";
         EXPECT_EQ(url, "previous address");
     }
 }
@@ -89,9 +89,9 @@ TEST(SearchUrlHostTest, EnvironmentPointsAtAnotherHost)
     ::setenv("TREVANO_SEARCH_HOST_DE", "127.0.0.1:8123", 1);
     ::setenv("TREVANO_SEARCH_HOST_INTL", "localhost:9000", 1);
     std::string url;
-    ASSERT_TRUE(GoogleSerp().QueryAddress("x", true, url));
+    ASSERT_TRUE(GoogleSerp().QueryAddress("x", DefaultMarket(true), url));
     EXPECT_EQ(url, "http://127.0.0.1:8123/search?q=x" + DE_TAIL);
-    ASSERT_TRUE(GoogleSerp().QueryAddress("x", false, url));
+    ASSERT_TRUE(GoogleSerp().QueryAddress("x", DefaultMarket(false), url));
     EXPECT_EQ(url, "http://localhost:9000/search?q=x" + INTL_TAIL);
 
     ::setenv("TREVANO_SEARCH_HOST_DE", "", 1); // empty: the build's host
@@ -148,6 +148,52 @@ TEST_P(GoogleResultListTest, IsAPageThatLinksToOtherResultPages)
 
 INSTANTIATE_TEST_SUITE_P(Pages, GoogleResultListTest, ::testing::ValuesIn(RESULT_LIST_CASES),
                          [](const ::testing::TestParamInfo<ResultListCase>& info) { return info.param.name; });
+
+// What the page script read of a page: where it stood and how many organic
+// results it found.
+struct HoldsResultsCase
+{
+    const char* name;
+    const char* url;
+    int organicCount;
+    bool holds;
+};
+
+std::ostream& operator<<(std::ostream& os, const HoldsResultsCase& c)
+{
+    return os << c.name;
+}
+
+const HoldsResultsCase HOLDS_RESULTS_CASES[] = {
+    // A phone's last page: results, no link onwards.
+    {"ResultsOnTheSearchPage", "https://www.google.at/search?q=schuhe&hl=de&gl=AT&start=20", 10, true},
+    {"OneResult", "https://www.google.com/search?q=x", 1, true},
+    {"LocalEngine", "http://127.0.0.1:40111/search?q=red+shoes&start=290", 8, true},
+    // "Did not match any documents".
+    {"SearchPageWithoutResults", "https://www.google.de/search?q=noresults", 0, false},
+    // Results read elsewhere are none of the engine's result pages.
+    {"ConsentPage", "https://consent.google.de/ml?continue=https://www.google.de/search", 2, false},
+    {"SorryPage", "https://www.google.com/sorry/index?continue=/search", 1, false},
+    {"OtherPathStartingSo", "https://www.google.de/searchx?q=x", 3, false},
+    {"PathBelowSearch", "https://www.google.de/search/about", 3, false},
+    {"SearchOnlyInTheQuery", "https://www.google.de/url?q=/search", 3, false},
+    {"NoAddress", "", 5, false},
+};
+
+class GoogleHoldsResultsTest : public ::testing::TestWithParam<HoldsResultsCase>
+{
+};
+
+TEST_P(GoogleHoldsResultsTest, OrganicResultsOnTheSearchPage)
+{
+    CSerpPage page;
+    page.url = GetParam().url;
+    page.organicCount = GetParam().organicCount;
+    EXPECT_EQ(GoogleSerp().HoldsResults(page), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GoogleHoldsResultsTest, ::testing::ValuesIn(HOLDS_RESULTS_CASES),
+                         [](const ::testing::TestParamInfo<HoldsResultsCase>& info) { return info.param.name; });
 
 using Form = CSerpPage::CForm;
 

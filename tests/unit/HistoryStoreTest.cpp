@@ -288,11 +288,15 @@ TEST_F(HistoryStoreTest, AFileOfTheSecondSchemaKeepsEveryRow)
     CHistoryStore store(Path());
     std::string error;
     ASSERT_TRUE(store.Open(error)) << error;
-    EXPECT_EQ(store.SchemaVersion(), 3);
+    EXPECT_EQ(store.SchemaVersion(), CHistoryStore::SCHEMA_VERSION);
     const std::vector<CHistoryRow> rows = store.RowsWithPages(std::nullopt);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].nOverall, 15);
     EXPECT_FALSE(rows[1].bGerman);
+    // Searched, as every answer then, on the language's front end, on the desktop.
+    EXPECT_EQ(rows[1].strMarket, "com");
+    EXPECT_EQ(rows[2].strMarket, "de");
+    EXPECT_EQ(rows[2].strDevice, "desktop");
     EXPECT_EQ(rows[1].nPageLimit, 25);
     EXPECT_EQ(rows[2].strOutcome, "not_found");
     EXPECT_EQ(rows[0].strOutcome, "stopped");
@@ -302,6 +306,31 @@ TEST_F(HistoryStoreTest, AFileOfTheSecondSchemaKeepsEveryRow)
     added.pages = {Page(1, 10, 1)};
     ASSERT_TRUE(store.Add({added}, error)) << error;
     EXPECT_EQ(store.RowsWithPages(std::string("myshop.example")).back().pages, added.pages);
+}
+
+TEST_F(HistoryStoreTest, TheLastAnswerOfAMarketAndDevice)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CHistoryRow de = Row("shoes", 1, 2, 2);
+    de.strMarket = "de";
+    CHistoryRow at = Row("shoes", 2, 1, 11, 60);
+    at.strMarket = "at";
+    CHistoryRow mobile = Row("shoes", 1, 5, 5, 120);
+    mobile.strMarket = "de";
+    mobile.strDevice = "mobile";
+    CHistoryRow unnamed = Row("socks", 0, 0, 0);
+    unnamed.bGerman = false;
+    unnamed.strMarket.clear();
+    ASSERT_TRUE(store.Add({de, at, mobile, unnamed}, error)) << error;
+
+    EXPECT_EQ(store.Last("myshop.example", "shoes")->nPosition, 5) << "any market and device: the newest";
+    EXPECT_EQ(store.Last("myshop.example", "shoes", "de", "desktop")->nPosition, 2);
+    EXPECT_EQ(store.Last("myshop.example", "shoes", "at", "desktop")->nPage, 2);
+    EXPECT_EQ(store.Last("myshop.example", "shoes", "de", "mobile")->nPosition, 5);
+    EXPECT_FALSE(store.Last("myshop.example", "shoes", "at", "mobile").has_value());
+    EXPECT_EQ(store.Last("myshop.example", "socks")->strMarket, "com") << "none named: the language's";
 }
 
 TEST_F(HistoryStoreTest, AFileOfANewerProgramIsLeftAlone)
@@ -491,9 +520,9 @@ TEST(HistoryCsvTest, HeaderAndOneLinePerRow)
 {
     CHistoryRow found = Row("red, shoes", 3, 7, 27);
     const std::string csv = HistoryCsv({found, Row("socks", 0, 0, 0)}, ';');
-    EXPECT_EQ(csv, "time;domain;keyword;language;page_limit;outcome;page;position;overall;link\r\n"
-                   "2026-12-16T09:00:00Z;myshop.example;red, shoes;de;10;found;3;7;27;http://myshop.example/red, shoes\r\n"
-                   "2026-12-16T09:00:00Z;myshop.example;socks;de;10;not_found;;;;\r\n");
+    EXPECT_EQ(csv, "time;domain;keyword;language;page_limit;outcome;page;position;overall;link;market;device\r\n"
+                   "2026-12-16T09:00:00Z;myshop.example;red, shoes;de;10;found;3;7;27;http://myshop.example/red, shoes;de;desktop\r\n"
+                   "2026-12-16T09:00:00Z;myshop.example;socks;de;10;not_found;;;;;de;desktop\r\n");
 }
 
 TEST(HistoryCsvTest, CompetitorsGetAColumnEachAndPagesALinePerResult)
@@ -501,17 +530,17 @@ TEST(HistoryCsvTest, CompetitorsGetAColumnEachAndPagesALinePerResult)
     CHistoryRow found = Row("-5 tips", 1, 2, 2);
     CHistoryRow missed = Row("socks", 0, 0, 0);
     const std::string csv = HistoryCsv({found, missed}, ',', {{"rival.example", {1, 0}}, {"other.example", {0, 12}}});
-    EXPECT_EQ(csv, "time,domain,keyword,language,page_limit,outcome,page,position,overall,link,rival.example,other.example\r\n"
-                   "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,10,found,1,2,2,http://myshop.example/-5 tips,1,\r\n"
-                   "2026-12-16T09:00:00Z,myshop.example,socks,de,10,not_found,,,,,,12\r\n");
+    EXPECT_EQ(csv, "time,domain,keyword,language,page_limit,outcome,page,position,overall,link,market,device,rival.example,other.example\r\n"
+                   "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,10,found,1,2,2,http://myshop.example/-5 tips,de,desktop,1,\r\n"
+                   "2026-12-16T09:00:00Z,myshop.example,socks,de,10,not_found,,,,,de,desktop,,12\r\n");
 
     found.pages = {{1, {"adsTop", "featuredSnippet"}, {{1, 1, "x.example", "http://x.example/", "=HYPERLINK(\"http://x.example\",\"click\")"},
                                                        {2, 2, "myshop.example", "http://myshop.example/tips", "Tips; five"}}}};
     EXPECT_EQ(ResultPagesCsv({found, missed}, ','),
-              "time,domain,keyword,language,page,place,overall,host,title,link,page_features\r\n"
+              "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device\r\n"
               "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,1,1,x.example,"
-              "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\",http://x.example/,adsTop featuredSnippet\r\n"
+              "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\",http://x.example/,adsTop featuredSnippet,de,desktop\r\n"
               "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,2,2,myshop.example,Tips; five,http://myshop.example/tips,"
-              "adsTop featuredSnippet\r\n");
+              "adsTop featuredSnippet,de,desktop\r\n");
 }
 } // namespace

@@ -41,6 +41,7 @@ protected:
         input.nPageLimit = pageLimit;
         input.keywords[0] = keyword;
         input.bInteractive = interactive;
+        input.eDevice = m_device;
         input.retryPause = 0ms; // the pause itself is the run's, tested there
         m_events = std::make_shared<CCountingEvents>();
         return std::make_shared<CSearchRun>(std::move(input), m_events);
@@ -49,6 +50,7 @@ protected:
     std::optional<CSlotResult> Search(CSearchRun& run) { return SearchSlot(m_job, m_source, run, m_quit); }
 
     SearchJob m_job;
+    EDevice m_device = EDevice::Desktop; // of the runs MakeRun makes
     CScriptedSource m_source;
     std::atomic<bool> m_quit{false};
     std::shared_ptr<CCountingEvents> m_events;
@@ -67,6 +69,7 @@ struct OutcomeCase
     std::vector<int> loads; // page numbers requested, in order
     int progress;          // steps reported
     ELoadFailure failure = ELoadFailure::None;
+    EDevice device = EDevice::Desktop; // the run's
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os)
@@ -82,6 +85,7 @@ TEST_P(SlotOutcomeTest, EndsAsScripted)
 {
     const OutcomeCase& c = GetParam();
     c.script(m_source);
+    m_device = c.device;
     auto run = MakeRun(c.pageLimit);
     const std::optional<CSlotResult> result = Search(*run);
     ASSERT_TRUE(result.has_value());
@@ -94,6 +98,28 @@ TEST_P(SlotOutcomeTest, EndsAsScripted)
                                            << static_cast<int>(result->eFailure);
     EXPECT_EQ(result->strKeyword, "shoes");
 }
+
+// A phone's page as the page script reads it: its results, no link onwards
+// (the last page), standing at `url`; without an answer of the script when
+// `read` is false.
+CPageRead PhonePage(const std::vector<Organic>& organic, const std::string& url = "", bool read = true)
+{
+    CPageRead page = ResultPage(organic, false);
+    if (!url.empty())
+    {
+        nlohmann::json answer = nlohmann::json::parse(*page.answer);
+        answer["url"] = url;
+        page.answer = answer.dump();
+    }
+    if (!read)
+        page.answer.reset();
+    return page;
+}
+
+const std::vector<Organic> FILLERS = {{"https://filler-1.example/", "", "Filler 1"},
+                                      {"https://filler-2.example/", "", "Filler 2"}};
+const std::vector<Organic> WITH_THE_DOMAIN = {{"https://filler-1.example/", "", "Filler 1"},
+                                              {"http://myshop.example/", "", "Shop"}};
 
 const OutcomeCase OUTCOME_CASES[] = {
     // The domain as the fourth result of page 1.
@@ -109,7 +135,8 @@ const OutcomeCase OUTCOME_CASES[] = {
      0, {1, 2, 3, 4, 5}, 5},
     // No limit chosen: page 1 all the same.
     {"NoLimitStillLoadsPageOne", [](CScriptedSource&) {}, 0, EOutcome::NotFound, 0, {1}, 1},
-    // Results but no further pages: no result list, even with the domain on it.
+    // Results but no further pages: on the desktop no result list, even with
+    // the domain on it.
     {"NoResultListEvenWithTheDomain",
      [](CScriptedSource& s) { s.pages[2].read = ResultPage({{"http://myshop.example/", "", "Shop"}}, false); }, 5,
      EOutcome::NoEntry, 0, {1, 2}, 1},
@@ -143,6 +170,27 @@ const OutcomeCase OUTCOME_CASES[] = {
          s.pages[1].read = ResultPage({}, false);
      },
      5, EOutcome::NoEntry, 0, {1}, 0},
+    // On a phone the last page links to no further page: its results make
+    // it a result list all the same.
+    {"PhoneFindsTheDomainOnTheLastPage", [](CScriptedSource& s) { s.pages[2].read = PhonePage(WITH_THE_DOMAIN); },
+     5, EOutcome::Found, 2, {1, 2}, 1, ELoadFailure::None, EDevice::Mobile},
+    // After the last page comes a page without results: no entry, as on
+    // the desktop.
+    {"PhoneSearchesOnToThePageWithoutResults",
+     [](CScriptedSource& s) {
+         s.pages[2].read = PhonePage(FILLERS);
+         s.pages[3].read = PhonePage({});
+     },
+     5, EOutcome::NoEntry, 0, {1, 2, 3}, 2, ELoadFailure::None, EDevice::Mobile},
+    {"PhoneLastPageWithinTheLimit", [](CScriptedSource& s) { s.pages[2].read = PhonePage(FILLERS); }, 2,
+     EOutcome::NotFound, 0, {1, 2}, 2, ELoadFailure::None, EDevice::Mobile},
+    // Results read on another page than the engine's search, or no answer
+    // of the page script: the links alone decide.
+    {"PhoneResultsElsewhere",
+     [](CScriptedSource& s) { s.pages[1].read = PhonePage(WITH_THE_DOMAIN, "http://" + SEARCH_HOST + "/url?q=x"); }, 5,
+     EOutcome::NoEntry, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
+    {"PhonePageNotRead", [](CScriptedSource& s) { s.pages[1].read = PhonePage(WITH_THE_DOMAIN, "", false); }, 5,
+     EOutcome::NoEntry, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, SlotOutcomeTest, ::testing::ValuesIn(OUTCOME_CASES),

@@ -1,0 +1,87 @@
+#include "SettingsDlg.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "AccessibleLink.h"
+
+namespace
+{
+// Not the stock ids: GTK would label their buttons in the desktop's
+// language instead of the dialog's.
+constexpr int ID_OK_SETTINGS = wxID_HIGHEST + 11;
+constexpr int ID_CANCEL_SETTINGS = wxID_HIGHEST + 12;
+
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+} // namespace
+
+CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice device, bool german)
+    : wxDialog(parent, wxID_ANY, german ? "Einstellungen" : "Settings")
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 8)));
+    grid->AddGrowableCol(1);
+
+    auto* marketLabel = new wxStaticText(this, wxID_ANY, german ? "Markt:" : "Market:");
+    m_comboMarket = new wxChoice(this, wxID_ANY);
+    // The first entry keeps the choice of the days before markets.
+    m_comboMarket->Append(U8(german ? "Nach Sprache (google.de oder google.com)"
+                                    : "By language (google.de or google.com)"));
+    const CMarket* chosen = FindMarket(market);
+    int selection = 0;
+    for (const CMarket& each : Markets())
+    {
+        if (&each == chosen)
+            selection = static_cast<int>(m_comboMarket->GetCount());
+        m_comboMarket->Append(U8(german ? each.nameDe : each.nameEn));
+    }
+    m_comboMarket->SetSelection(selection);
+    LabelForTools(marketLabel, m_comboMarket);
+    grid->Add(marketLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_comboMarket, 1, wxEXPAND);
+
+    auto* deviceLabel = new wxStaticText(this, wxID_ANY, german ? "Gerät:" : "Device:");
+    m_comboDevice = new wxChoice(this, wxID_ANY);
+    m_comboDevice->Append(U8(german ? "Desktop-Rechner" : "Desktop computer"));
+    m_comboDevice->Append(U8(german ? "Mobiltelefon" : "Mobile phone"));
+    m_comboDevice->SetSelection(device == EDevice::Mobile ? 1 : 0);
+    LabelForTools(deviceLabel, m_comboDevice);
+    grid->Add(deviceLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_comboDevice, 1, wxEXPAND);
+    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              U8(german ? "Google zeigt jedem Land und jedem Gerät andere Ergebnisse;\n"
+                                          "der Verlauf vergleicht nur Messungen mit gleichem Markt und Gerät."
+                                        : "Google shows each country and each device other results;\n"
+                                          "the history compares only runs of the same market and device.")),
+             0, wxLEFT | wxRIGHT, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, ID_OK_SETTINGS, "OK"), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, ID_CANCEL_SETTINGS, german ? "Abbrechen" : "Cancel"));
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    SetAffirmativeId(ID_OK_SETTINGS);
+    SetEscapeId(ID_CANCEL_SETTINGS);
+    CentreOnParent();
+}
+
+std::string CSettingsDlg::Market() const
+{
+    const int index = m_comboMarket->GetSelection();
+    const std::vector<CMarket>& markets = Markets();
+    return index > 0 && index <= static_cast<int>(markets.size()) ? markets[static_cast<std::size_t>(index - 1)].code
+                                                                   : std::string();
+}
+
+EDevice CSettingsDlg::Device() const
+{
+    return m_comboDevice->GetSelection() == 1 ? EDevice::Mobile : EDevice::Desktop;
+}

@@ -1,0 +1,97 @@
+#include "Market.h"
+
+#include <algorithm>
+
+#include "TokenSplitter.h"
+#include "UrlText.h"
+
+namespace
+{
+std::string Key(std::string code)
+{
+    TrimWhiteSpace(code);
+    return ToLower(code);
+}
+} // namespace
+
+const std::vector<CMarket>& Markets()
+{
+    // The two defaults keep the addresses that they had before there was a
+    // choice, so that a user who chooses nothing sees no change.
+    static const std::vector<CMarket> markets = {
+        {"de", "www.google.de", "DE", "de", "lang_de", {"de-DE", "de"}, "Deutschland (google.de)",
+         "Germany (google.de)", true},
+        {"at", "www.google.at", "AT", "de", "lang_de", {"de-AT", "de"}, "Österreich (google.at)",
+         "Austria (google.at)", false},
+        {"ch", "www.google.ch", "CH", "de", "lang_de", {"de-CH", "de"}, "Schweiz, Deutsch (google.ch)",
+         "Switzerland, German (google.ch)", false},
+        {"ch-fr", "www.google.ch", "CH", "fr", "lang_fr", {"fr-CH", "fr"}, "Schweiz, Französisch (google.ch)",
+         "Switzerland, French (google.ch)", false},
+        {"com", "www.google.com", "US", "en", "", {"en-US", "en"}, "USA (google.com)", "United States (google.com)",
+         true},
+        {"co.uk", "www.google.co.uk", "GB", "en", "", {"en-GB", "en"}, "Vereinigtes Königreich (google.co.uk)",
+         "United Kingdom (google.co.uk)", false},
+        {"fr", "www.google.fr", "FR", "fr", "lang_fr", {"fr-FR", "fr"}, "Frankreich (google.fr)", "France (google.fr)",
+         false},
+        {"it", "www.google.it", "IT", "it", "lang_it", {"it-IT", "it"}, "Italien (google.it)", "Italy (google.it)",
+         false},
+        {"es", "www.google.es", "ES", "es", "lang_es", {"es-ES", "es"}, "Spanien (google.es)", "Spain (google.es)",
+         false},
+        {"nl", "www.google.nl", "NL", "nl", "lang_nl", {"nl-NL", "nl"}, "Niederlande (google.nl)",
+         "Netherlands (google.nl)", false},
+        {"pl", "www.google.pl", "PL", "pl", "lang_pl", {"pl-PL", "pl"}, "Polen (google.pl)", "Poland (google.pl)",
+         false},
+    };
+    return markets;
+}
+
+const CMarket* FindMarket(const std::string& code)
+{
+    std::string key = Key(code);
+    if (key == "us")
+        key = "com";
+    else if (key == "uk" || key == "gb")
+        key = "co.uk";
+    else if (key == "ch-de")
+        key = "ch";
+    const std::vector<CMarket>& markets = Markets();
+    const auto found =
+        std::find_if(markets.begin(), markets.end(), [&](const CMarket& market) { return market.code == key; });
+    return found != markets.end() ? &*found : nullptr;
+}
+
+const CMarket& DefaultMarket(bool german)
+{
+    return *FindMarket(german ? "de" : "com");
+}
+
+const CMarket& MarketOf(const std::string& code, bool german)
+{
+    const CMarket* market = FindMarket(code);
+    return market != nullptr ? *market : DefaultMarket(german);
+}
+
+std::string MarketCodes()
+{
+    std::string codes;
+    for (const CMarket& market : Markets())
+        codes += (codes.empty() ? "" : ", ") + market.code;
+    return codes;
+}
+
+const char* DeviceCode(EDevice device)
+{
+    return device == EDevice::Mobile ? "mobile" : "desktop";
+}
+
+bool ParseDevice(const std::string& code, EDevice& device)
+{
+    const std::string key = Key(code);
+    if (key == "desktop")
+        device = EDevice::Desktop;
+    else if (key == "mobile")
+        device = EDevice::Mobile;
+    else
+        return false;
+    return true;
+}
