@@ -220,7 +220,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     m_comboKeyword = new wxChoice(this, wxID_ANY);
     LabelForTools(keywordLabel, m_comboKeyword);
     row->Add(m_comboKeyword, 1, wxRIGHT, 16);
-    auto* searchLabel = new wxStaticText(this, wxID_ANY, german ? "Markt und Gerät:" : "Market and device:");
+    auto* searchLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Markt und Gerät:" : "Market and device:"));
     row->Add(searchLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_comboSearch = new wxChoice(this, wxID_ANY);
     LabelForTools(searchLabel, m_comboSearch);

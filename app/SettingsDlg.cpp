@@ -27,7 +27,7 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice 
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 8)));
     grid->AddGrowableCol(1);
 
-    auto* marketLabel = new wxStaticText(this, wxID_ANY, german ? "Markt:" : "Market:");
+    auto* marketLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Markt:" : "Market:"));
     m_comboMarket = new wxChoice(this, wxID_ANY);
     // The first entry keeps the choice of the days before markets.
     m_comboMarket->Append(U8(german ? "Nach Sprache (google.de oder google.com)"
@@ -45,7 +45,7 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice 
     grid->Add(marketLabel, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_comboMarket, 1, wxEXPAND);
 
-    auto* deviceLabel = new wxStaticText(this, wxID_ANY, german ? "Gerät:" : "Device:");
+    auto* deviceLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Gerät:" : "Device:"));
     m_comboDevice = new wxChoice(this, wxID_ANY);
     m_comboDevice->Append(U8(german ? "Desktop-Rechner" : "Desktop computer"));
     m_comboDevice->Append(U8(german ? "Mobiltelefon" : "Mobile phone"));

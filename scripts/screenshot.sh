@@ -51,14 +51,14 @@ history_shot() { # $1 = scale, $2 = file
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
   sleep 1
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+  xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
   hid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Verlauf$' | head -n 1)
   [ -n "$hid" ] || { echo "the history window did not appear" >&2; exit 1; }
   sleep 1
-  # The keyword choice is at about (0.68, 0.04) of the window: open it, take
+  # The keyword choice is at about (0.45, 0.04) of the window: open it, take
   # the third entry ("red shoes"), then click the table's seventh row.
   eval "$(xdotool getwindowgeometry --shell "$hid")"
-  xdotool mousemove --window "$hid" $((WIDTH * 68 / 100)) $((HEIGHT * 4 / 100)) click 1
+  xdotool mousemove --window "$hid" $((WIDTH * 45 / 100)) $((HEIGHT * 4 / 100)) click 1
   sleep 1
   xdotool key --delay 300 Down Down Return
   sleep 1
@@ -68,6 +68,25 @@ history_shot() { # $1 = scale, $2 = file
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
+# The settings window, opened from the domain box with the keyboard like
+# the history window (its button comes just before), a market and the
+# phone chosen in the profile.
+printf '[MAIN]\nURL=myshop.example\nLANG_US=0\nMARKET=at\nDEVICE=mobile\n' > "$cfg/trevano.INI"
+XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 "$top/build/trevano" &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+sid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Einstellungen$' | head -n 1)
+[ -n "$sid" ] || { echo "the settings window did not appear" >&2; exit 1; }
+sleep 1
+import -window "$sid" "$out/trevano-settings.png"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
+
 history_shot 1 "$out/trevano-history.png"
 history_shot 2 "$out/trevano-history-200.png"
-echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png, $out/trevano-history.png and $out/trevano-history-200.png"
+echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png, $out/trevano-settings.png," \
+  "$out/trevano-history.png and $out/trevano-history-200.png"
