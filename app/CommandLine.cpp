@@ -155,10 +155,20 @@ int ExportCsv(const CCommandLine& command)
         std::fprintf(stderr, "trevano: %s\n", error.c_str());
         return EXIT_NO_PAGE;
     }
+    // --market and --device keep the answers of that market and device.
+    const auto kept = [&](const CHistoryRow& row) {
+        return (!command.market || row.strMarket == *command.market) &&
+               (!command.device || row.strDevice == DeviceCode(*command.device));
+    };
+    const auto only = [&](std::vector<CHistoryRow> rows) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const CHistoryRow& row) { return !kept(row); }),
+                   rows.end());
+        return rows;
+    };
     std::string csv;
     if (command.pagesOf)
     {
-        csv = ResultPagesCsv(store.RowsWithPages(command.domain, command.pagesOf), command.separator);
+        csv = ResultPagesCsv(only(store.RowsWithPages(command.domain, command.pagesOf)), command.separator);
     }
     else if (command.domain)
     {
@@ -166,13 +176,23 @@ int ExportCsv(const CCommandLine& command)
         if (!command.competitors.empty() && !store.SetCompetitors(*command.domain, Cleaned(command.competitors), error))
             std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
         const std::vector<std::string> competitors = store.Competitors(*command.domain);
-        const std::vector<CCompetitorColumn> columns =
-            CompetitorColumns(CompetitorPlacesOf(store, command.domain, std::nullopt, competitors), competitors);
-        csv = HistoryCsv(store.Rows(command.domain), command.separator, columns);
+        // The places come in the rows' order: kept and dropped alike.
+        const std::vector<CHistoryRow> all = store.Rows(command.domain);
+        const std::vector<CAnswerCompetitors> allPlaces =
+            CompetitorPlacesOf(store, command.domain, std::nullopt, competitors);
+        std::vector<CHistoryRow> rows;
+        std::vector<CAnswerCompetitors> places;
+        for (std::size_t r = 0; r < all.size(); ++r)
+            if (kept(all[r]))
+            {
+                rows.push_back(all[r]);
+                places.push_back(r < allPlaces.size() ? allPlaces[r] : CAnswerCompetitors{});
+            }
+        csv = HistoryCsv(rows, command.separator, CompetitorColumns(places, competitors));
     }
     else
     {
-        csv = HistoryCsv(store.Rows(), command.separator);
+        csv = HistoryCsv(only(store.Rows()), command.separator);
     }
     if (command.strOutput.empty())
     {
@@ -404,8 +424,10 @@ const std::vector<CCommandLineOption>& CommandLineOptions()
         {"", "competitor", "DOMAIN", "a competitor, placed too (up to 5 times; kept for later)", true, true,
          true},
         {"", "language", "LANGUAGE", "de or en: the run's language and its default market", true, false, false},
-        {"", "market", "CODE", "the market: " + MarketCodes(), true, false, false},
-        {"", "device", "DEVICE", "desktop or mobile: the browsers' kind of device", true, false, false},
+        {"", "market", "CODE", "the market: " + MarketCodes() + " (--export-csv: only its answers)", true, true,
+         false},
+        {"", "device", "DEVICE", "desktop or mobile: the browsers' kind of device (--export-csv: only its answers)",
+         true, true, false},
         {"", "csv", nullptr, "print the results as CSV instead", true, false, false},
         {"", "export-csv", nullptr, "print the stored history as CSV", false, false, false},
         {"", "pages-of", "KEYWORD", "instead, every stored result of the keyword's pages", false, true, false},

@@ -488,5 +488,11 @@ TEST_F(MarketCommandLineTest, EachMarketAndDeviceGetsItsOwnAnswerAndComparesOnly
     ASSERT_EQ(lines.size(), 5u) << exported.out;
     EXPECT_TRUE(EndsWith(lines[2], ",found,2,1,11,http://myshop.example/at/shoes,at,desktop")) << lines[2];
     EXPECT_TRUE(EndsWith(lines[3], ",found,1,5,5,http://myshop.example/m/shoes,de,mobile")) << lines[3];
+    // ...and keeps one market's or device's answers when asked.
+    EXPECT_EQ(LinesOf(Program({"--export-csv", "--domain", DOMAIN, "--market", "at"}).out).size(), 2u);
+    const std::vector<std::string> desktop =
+        LinesOf(Program({"--export-csv", "--market", "de", "--device", "desktop"}).out);
+    ASSERT_EQ(desktop.size(), 3u);
+    EXPECT_TRUE(EndsWith(desktop[2], ",de,desktop")) << desktop[2];
 }
 } // namespace
