@@ -75,6 +75,11 @@ void CBrowserPageSource::PresentAs(EDevice device, const CMarket& market)
     m_pDriver->SetPresentation(PresentationOf(device, market));
 }
 
+void CBrowserPageSource::WatchRedirects(std::function<void(const std::string& address)> watch)
+{
+    m_pDriver->SetRedirectWatch(std::move(watch));
+}
+
 bool CBrowserPageSource::IsValid() const
 {
     return m_pDriver->IsValid();

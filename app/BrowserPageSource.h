@@ -23,6 +23,7 @@ public:
 
     void Prepare() override;
     void PresentAs(EDevice device, const CMarket& market) override;
+    void WatchRedirects(std::function<void(const std::string& address)> watch) override;
     bool IsValid() const override;
     bool IsOnline() const override;
     CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;

@@ -4,18 +4,25 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
 
 #include "GuiCall.h"
 #include "GuiWait.h"
+#include "DesktopNotification.h"
 #include "HistoryCsv.h"
+#include "KeywordList.h"
+#include "ListRun.h"
 #include "HistoryStore.h"
 #include "RankComparison.h"
 #include "RunHistory.h"
+#include "RunNotice.h"
 #include "RunSettings.h"
 #include "Runner.h"
 #include "SearchRun.h"
@@ -97,9 +104,43 @@ std::vector<std::string> Cleaned(const std::vector<std::string>& typed)
     return cleaned;
 }
 
+// The one line a run without a user ends with when the engine wants one.
+std::string EngineAsksText(EUserPage why)
+{
+    if (why == EUserPage::Consent)
+        return "Google asked for consent to its cookies, and no browser asked it for more. Open Trevano once, "
+               "start a search and confirm the page; then run again (--list --resume skips the rows answered).";
+    return "Google saw \"unusual traffic\" and asked for proof of a person, and no browser asked it for more. "
+           "Open Trevano once, start a search and confirm the page; then run again, with a longer --pause "
+           "(--list --resume skips the rows answered).";
+}
+
+// One notification for the places that moved, unless turned off; a
+// session without a notification service is no error.
+void NotifyMoves(const CCommandLine& command,
+                 const std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>>& answers, bool german)
+{
+    if (!command.bNotify)
+        return;
+    const std::vector<CRankMove> moves = NotableMoves(answers);
+    if (!moves.empty())
+        SendDesktopNotification(NoticeSummary(moves, german), NoticeBody(moves, german));
+}
+
+// The last answer of each row's search before this run, for the notification.
+std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInput& input, const std::string& keyword)
+{
+    std::string trimmed = keyword;
+    TrimWhiteSpace(trimmed);
+    if (!store.IsOpen() || trimmed.empty())
+        return std::nullopt;
+    return store.Last(input.strDomain, trimmed, MarketOf(input.strMarket, input.bGerman).code,
+                      DeviceCode(input.eDevice));
+}
+
 int Run(const CCommandLine& command)
 {
-    const CRunInput input = RunInputOf(command);
+    CRunInput input = RunInputOf(command);
     const bool anyKeyword = std::any_of(input.keywords.begin(), input.keywords.end(), [](std::string keyword) {
         TrimWhiteSpace(keyword);
         return !keyword.empty();
@@ -109,8 +150,17 @@ int Run(const CCommandLine& command)
         std::fprintf(stderr, "trevano: no domain or no keyword (stored settings or --domain and --keyword)\n");
         return EXIT_USAGE;
     }
+    input.engineHold = std::make_shared<CEngineHold>();
 
     const std::vector<std::string> competitors = CompetitorsOf(input.strDomain, Cleaned(command.competitors));
+    std::vector<std::optional<CHistoryRow>> before(SLOT_COUNT);
+    {
+        CHistoryStore store(CHistoryStore::DefaultPath());
+        std::string error;
+        if (store.Open(error))
+            for (int n = 0; n < SLOT_COUNT; ++n)
+                before[static_cast<std::size_t>(n)] = LastBefore(store, input, input.keywords[static_cast<std::size_t>(n)]);
+    }
     auto events = std::make_shared<CCollectedRun>();
     auto run = std::make_shared<CSearchRun>(input, events);
     CRunner runner;
@@ -127,8 +177,12 @@ int Run(const CCommandLine& command)
     runner.WaitForWorkers(WORKER_END_TIMEOUT);
 
     std::vector<CHistoryRow> rows;
+    std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>> answers;
     for (const CSlotResult& result : results)
+    {
         rows.push_back(HistoryRowOf(result, input));
+        answers.emplace_back(before[static_cast<std::size_t>(result.nSlot)], rows.back());
+    }
     const std::vector<CCompetitorColumn> places = CompetitorColumns(rows, competitors);
     std::string output;
     if (command.bCsv)
@@ -138,12 +192,141 @@ int Run(const CCommandLine& command)
             output += Line(results[n], places, n);
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fflush(stdout);
+    NotifyMoves(command, answers, input.bGerman);
 
+    if (input.engineHold->IsHeld())
+    {
+        std::fprintf(stderr, "trevano: %s\n", EngineAsksText(input.engineHold->Why()).c_str());
+        return EXIT_ENGINE_ASKS;
+    }
     const bool anyPage = std::any_of(results.begin(), results.end(), [](const CSlotResult& result) {
         return result.eOutcome != EOutcome::LoadFailed && result.eOutcome != EOutcome::Offline &&
                result.eOutcome != EOutcome::Failed;
     });
     return anyPage ? 0 : EXIT_NO_PAGE;
+}
+
+// "  12 of 200 rows, about 4 min left", over the line before.
+void ShowProgress(std::size_t done, std::size_t all, std::chrono::seconds left)
+{
+    const long minutes = static_cast<long>((left.count() + 59) / 60);
+    const std::string when = done == all       ? "done"
+                             : left.count() < 60 ? "less than a minute left"
+                                                 : "about " + std::to_string(minutes) + " min left";
+    std::fprintf(stderr, "\rtrevano: %zu of %zu rows, %s\033[K", done, all, when.c_str());
+    std::fflush(stderr);
+}
+
+int RunList(const CCommandLine& command)
+{
+    CKeywordList list;
+    std::string error;
+    if (!ReadKeywordList(*command.list, list, error))
+    {
+        std::fprintf(stderr, "trevano: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    for (const CListError& bad : list.errors)
+        std::fprintf(stderr, "trevano: %s, line %d: %s; skipped\n", command.list->c_str(), bad.nLine,
+                     bad.strReason.c_str());
+
+    const CRunInput base = RunInputOf(command);
+    CListRunOptions options;
+    options.bGerman = base.bGerman;
+    options.strMarket = base.strMarket;
+    options.eDevice = base.eDevice;
+    options.nPageLimit = base.nPageLimit;
+    // A person reads a page before the next: the engine then sees one.
+    options.pagePause = command.pause ? PauseOf(*command.pause) : std::chrono::seconds(3);
+    options.nParallel = command.parallel.value_or(base.loadGate ? base.loadGate->Capacity() : SLOT_COUNT);
+
+    // What each row's search answered last, for --resume and the notification.
+    CHistoryStore store(CHistoryStore::DefaultPath());
+    if (!store.Open(error))
+        std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
+    std::vector<std::optional<CHistoryRow>> before(list.rows.size());
+    std::vector<std::size_t> toRun;
+    std::vector<std::optional<std::string>> lines(list.rows.size());
+    std::map<std::string, std::vector<std::string>> competitorsOf;
+    const auto now = std::chrono::system_clock::now();
+    for (std::size_t r = 0; r < list.rows.size(); ++r)
+    {
+        const CRunInput input = ListRowInput(list.rows[r], options, 0);
+        before[r] = LastBefore(store, input, list.rows[r].strKeyword);
+        if (!competitorsOf.count(input.strDomain))
+            competitorsOf[input.strDomain] = store.IsOpen() ? store.Competitors(input.strDomain) : std::vector<std::string>{};
+        if (command.bResume && before[r] && TellsPlace(*before[r]) && now - before[r]->when <= RESUME_WITHIN)
+        {
+            CHistoryRow row = *before[r];
+            row.pages = store.Pages(row.nId);
+            std::string line = row.strKeyword + "\t" + row.strOutcome + "\t" + NumberOrDash(row.nPage) + "\t" +
+                               NumberOrDash(row.nPosition);
+            for (const CCompetitorColumn& competitor :
+                 CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[input.strDomain]))
+                line += "\t" + NumberOrDash(competitor.places[0]);
+            lines[r] = line + "\n";
+            continue;
+        }
+        toRun.push_back(r);
+    }
+
+    std::vector<CListRow> rows;
+    for (std::size_t r : toRun)
+        rows.push_back(list.rows[r]);
+    CRunner runner;
+    runner.KeepHistory(CHistoryStore::DefaultPath(), [](const std::string& reason) {
+        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
+    });
+    // Lines go out in the file's order, each as soon as those before it are there.
+    std::size_t printed = 0;
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    const auto flush = [&] {
+        bool any = false;
+        while (printed < lines.size() && lines[printed])
+        {
+            if (!any && terminal)
+                std::fputs("\r\033[K", stderr);
+            std::fputs(lines[printed]->c_str(), stdout);
+            ++printed;
+            any = true;
+        }
+        if (any)
+            std::fflush(stdout);
+    };
+    flush();
+    std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>> answers;
+    bool anyPage = false;
+    options.onAnswer = [&](std::size_t n, const CSlotResult& result, const CRunInput& input) {
+        runner.Record({result}, input);
+        const CHistoryRow row = HistoryRowOf(result, input);
+        answers.emplace_back(before[toRun[n]], row);
+        anyPage = anyPage || (result.eOutcome != EOutcome::LoadFailed && result.eOutcome != EOutcome::Offline &&
+                              result.eOutcome != EOutcome::Failed);
+        lines[toRun[n]] = Line(result, CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[input.strDomain]), 0);
+        flush();
+    };
+    if (terminal)
+        options.onProgress = [&](std::size_t done, std::size_t all, std::chrono::seconds left) {
+            ShowProgress(done, all, left);
+        };
+    const CListRunResult outcome = RunKeywordList(runner, rows, options);
+    runner.Quit();
+    runner.WaitForWorkers(WORKER_END_TIMEOUT);
+    // The rows not searched, named as such in their place.
+    for (std::size_t n = 0; n < rows.size(); ++n)
+        if (!outcome.answers[n])
+            lines[toRun[n]] = rows[n].strKeyword + "\tnot_searched\t-\t-\n";
+    flush();
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+    NotifyMoves(command, answers, options.bGerman);
+
+    if (outcome.eHeld != EUserPage::None)
+    {
+        std::fprintf(stderr, "trevano: %s\n", EngineAsksText(outcome.eHeld).c_str());
+        return EXIT_ENGINE_ASKS;
+    }
+    return anyPage || rows.empty() ? 0 : EXIT_NO_PAGE;
 }
 
 int ExportCsv(const CCommandLine& command)
@@ -295,8 +478,15 @@ public:
             "result pages in the history. --language, --market and --device hold for that\n"
             "run only; the stored settings stay as they are.\n"
             "\n"
+            "--list runs any number of rows, ten at a time, each line printed as --run\n"
+            "prints it, in the file's order; a bad row is named by its line and skipped.\n"
+            "When the search engine asks for a person (consent, \"unusual traffic\"), no\n"
+            "browser asks it for anything more: the answers so far are kept, the rows\n"
+            "not searched are printed as not_searched, and the exit status is 3.\n"
+            "\n"
             "Exit status: 0 done; 1 usage error; 2 no result page could be loaded (or the\n"
-            "history could not be read for --export-csv).\n"
+            "history could not be read for --export-csv); 3 the search engine asked for a\n"
+            "person.\n"
             "A run needs a display, as every browser does: from a timer, start it as\n"
             "  xvfb-run -a trevano --run\n"
             "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"
@@ -376,6 +566,32 @@ bool Take(const std::string& name, const std::string& value, CCommandLine& comma
     }
     else if (name == "pages-of")
         command.pagesOf = value;
+    else if (name == "list")
+        command.list = value;
+    else if (name == "resume")
+        command.bResume = true;
+    else if (name == "no-notify")
+        command.bNotify = false;
+    else if (name == "pause")
+    {
+        double seconds = 0;
+        if (!ParsePauseSeconds(value, seconds))
+        {
+            error = "--pause takes a number of seconds from 0 to 86400";
+            return false;
+        }
+        command.pause = seconds;
+    }
+    else if (name == "parallel")
+    {
+        const int loads = value.size() <= 2 ? std::atoi(value.c_str()) : 0;
+        if (loads < 1 || loads > SLOT_COUNT || std::to_string(loads) != value)
+        {
+            error = "--parallel takes a number from 1 to 10";
+            return false;
+        }
+        command.parallel = loads;
+    }
     else if (name == "output")
         command.strOutput = value;
     else if (name == "language")
@@ -428,6 +644,13 @@ const std::vector<CCommandLineOption>& CommandLineOptions()
          false},
         {"", "device", "DEVICE", "desktop or mobile: the browsers' kind of device (--export-csv: only its answers)",
          true, true, false},
+        {"", "list", "FILE", "run the rows of a CSV file (domain, keyword[, market[, device]])", true, false,
+         false},
+        {"", "resume", nullptr, "with --list: skip rows answered in the last 12 hours", true, false, false},
+        {"", "pause", "SECONDS", "rest between two pages of a browser, varied by half (--list: 3)", true, false,
+         false},
+        {"", "parallel", "N", "pages loaded at the same time, 1 to 10 (default 10)", true, false, false},
+        {"", "no-notify", nullptr, "no desktop notification when places moved", true, false, false},
         {"", "csv", nullptr, "print the results as CSV instead", true, false, false},
         {"", "export-csv", nullptr, "print the stored history as CSV", false, false, false},
         {"", "pages-of", "KEYWORD", "instead, every stored result of the keyword's pages", false, true, false},
@@ -462,11 +685,28 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
     }
 
     const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.bCsv ||
-                            !command.competitors.empty() || command.english || command.market || command.device;
+                            !command.competitors.empty() || command.english || command.market || command.device ||
+                            command.list || command.bResume || command.pause || command.parallel || !command.bNotify;
     if (command.eMode == CCommandLine::EMode::Dialog && (runOptions || command.separator != ',' ||
                                                          !command.strOutput.empty() || command.pagesOf))
     {
         error = "these options go with --run or --export-csv";
+        return false;
+    }
+    const bool runOnly = command.list || command.bResume || command.pause || command.parallel || !command.bNotify;
+    if (runOnly && command.eMode != CCommandLine::EMode::Run)
+    {
+        error = "--list, --resume, --pause, --parallel and --no-notify go with --run";
+        return false;
+    }
+    if (command.bResume && !command.list)
+    {
+        error = "--resume goes with --list";
+        return false;
+    }
+    if (command.list && (command.domain || !command.keywords.empty() || !command.competitors.empty()))
+    {
+        error = "--list takes domains and keywords from its file: no --domain, --keyword or --competitor";
         return false;
     }
     if (command.pagesOf && command.eMode != CCommandLine::EMode::ExportCsv)
@@ -509,6 +749,10 @@ CRunInput RunInputOf(const CCommandLine& command)
         settings.eDevice = *command.device;
     CRunInput input = settings.RunInput();
     input.bInteractive = false;
+    if (command.pause)
+        input.pagePause = PauseOf(*command.pause);
+    if (command.parallel)
+        input.loadGate = *command.parallel < SLOT_COUNT ? std::make_shared<CLoadGate>(*command.parallel) : nullptr;
     return input;
 }
 
@@ -520,7 +764,7 @@ int RunCommandLine(const CCommandLine& command)
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     case CCommandLine::EMode::Run:
-        return Run(command);
+        return command.list ? RunList(command) : Run(command);
     case CCommandLine::EMode::ExportCsv:
         return ExportCsv(command);
     case CCommandLine::EMode::Dialog:

@@ -2,6 +2,7 @@
 // as CSV, and the help text.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct CCommandLine
     // --competitor DOMAIN: replace the domain's stored competitors.
     std::vector<std::string> competitors;
     std::optional<std::string> pagesOf; // --pages-of KEYWORD for --export-csv
+    std::optional<std::string> list;    // --list FILE for --run: a keyword list
+    bool bResume = false;               // --resume: skip rows answered lately
+    std::optional<double> pause;        // --pause SECONDS between two pages of a browser
+    std::optional<int> parallel;        // --parallel N: pages loaded at the same time
+    bool bNotify = true;                // --no-notify turns the desktop notification off
     // For this run only, never stored: --language (true for en), --market
     // (the market's code as Markets() spells it), --device.
     std::optional<bool> english;
@@ -65,6 +71,10 @@ CRunInput RunInputOf(const CCommandLine& command);
 // Exit codes of a run from the command line.
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_NO_PAGE = 2;
+// The search engine asked for a person (consent, "unusual traffic").
+constexpr int EXIT_ENGINE_ASKS = 3;
+// A --list row answered this long ago or less is skipped by --resume.
+constexpr std::chrono::hours RESUME_WITHIN{12};
 
 // Runs the mode (not Dialog) and returns the program's exit code. A run
 // needs the toolkit started (a display) for its browsers.

@@ -312,12 +312,14 @@ void CPositionDlg::OnSettings()
 
 void CPositionDlg::ShowSettings()
 {
-    CSettingsDlg settings(this, m_strMarket, m_eDevice, IsGerman());
+    CSettingsDlg settings(this, Settings(), IsGerman());
     if (settings.ShowModal() != settings.GetAffirmativeId())
         return;
     // A run under way keeps what it started with; the next one searches so.
     m_strMarket = settings.Market();
     m_eDevice = settings.Device();
+    m_dPauseSeconds = settings.PauseSeconds();
+    m_nParallel = settings.Parallel();
     StoreSettings();
 }
 

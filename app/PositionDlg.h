@@ -154,6 +154,8 @@ private:
     // Chosen in the settings window; kept in the profile with the inputs.
     std::string m_strMarket;
     EDevice m_eDevice = EDevice::Desktop;
+    double m_dPauseSeconds = 0;
+    int m_nParallel = SLOT_COUNT;
     bool m_bSettingsPending = false;
     // The history window is asked for or open.
     bool m_bHistoryPending = false;

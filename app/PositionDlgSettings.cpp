@@ -23,6 +23,8 @@ void CPositionDlg::LoadSettings()
     m_chkEnglish->SetValue(settings.bEnglish);
     m_strMarket = settings.strMarket;
     m_eDevice = settings.eDevice;
+    m_dPauseSeconds = settings.dPauseSeconds;
+    m_nParallel = settings.nParallel;
 }
 
 CRunSettings CPositionDlg::Settings() const
@@ -35,6 +37,8 @@ CRunSettings CPositionDlg::Settings() const
     settings.bEnglish = m_chkEnglish->IsChecked();
     settings.strMarket = m_strMarket;
     settings.eDevice = m_eDevice;
+    settings.dPauseSeconds = m_dPauseSeconds;
+    settings.nParallel = m_nParallel;
     return settings;
 }
 

@@ -1,5 +1,8 @@
 #include "RunSettings.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "HistoryStore.h"
 #include "Profile.h"
 
@@ -11,6 +14,14 @@ bool HasKey(const char* key)
 {
     const char* const absent = "\x01";
     return GetProfileString(SECTION, key, absent) != absent;
+}
+
+// "3", "1.5": as short as the number allows, with a point in every locale.
+std::string PauseText(double seconds)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, seconds);
+    return std::string(text, written.ptr);
 }
 
 std::string KeywordKey(int n)
@@ -43,6 +54,11 @@ CRunSettings CRunSettings::Load()
     settings.strMarket = GetProfileString(SECTION, "MARKET", "");
     if (!ParseDevice(GetProfileString(SECTION, "DEVICE", ""), settings.eDevice))
         settings.eDevice = EDevice::Desktop;
+    double seconds = 0;
+    if (ParsePauseSeconds(GetProfileString(SECTION, "PAUSE", ""), seconds))
+        settings.dPauseSeconds = seconds;
+    const int parallel = GetProfileInt(SECTION, "PARALLEL", SLOT_COUNT);
+    settings.nParallel = parallel >= 1 && parallel <= SLOT_COUNT ? parallel : SLOT_COUNT;
     return settings;
 }
 
@@ -59,6 +75,10 @@ void CRunSettings::Store() const
         WriteProfileString(SECTION, "MARKET", strMarket);
     if (eDevice != EDevice::Desktop || HasKey("DEVICE"))
         WriteProfileString(SECTION, "DEVICE", DeviceCode(eDevice));
+    if (dPauseSeconds != 0 || HasKey("PAUSE"))
+        WriteProfileString(SECTION, "PAUSE", PauseText(dPauseSeconds));
+    if (nParallel != SLOT_COUNT || HasKey("PARALLEL"))
+        WriteProfileInt(SECTION, "PARALLEL", nParallel);
 }
 
 CRunInput CRunSettings::RunInput() const
@@ -70,8 +90,28 @@ CRunInput CRunSettings::RunInput() const
     if (FindMarket(strMarket) != nullptr)
         input.strMarket = FindMarket(strMarket)->code;
     input.eDevice = eDevice;
+    input.pagePause = PauseOf(dPauseSeconds);
+    if (nParallel >= 1 && nParallel < SLOT_COUNT)
+        input.loadGate = std::make_shared<CLoadGate>(nParallel);
     input.keywords = keywords;
     return input;
+}
+
+bool ParsePauseSeconds(const std::string& text, double& seconds)
+{
+    double value = 0;
+    // Not strtod: a German locale would stop at the point.
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size() || !(value >= 0) ||
+        value > MAX_PAUSE_SECONDS)
+        return false;
+    seconds = value;
+    return true;
+}
+
+std::chrono::milliseconds PauseOf(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<long long>(std::max(seconds, 0.0) * 1000 + 0.5));
 }
 
 int PageRetentionDays()

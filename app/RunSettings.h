@@ -26,10 +26,16 @@ struct CRunSettings
     // (a newer version's) reads as empty and is written back as it was.
     std::string strMarket;
     EDevice eDevice = EDevice::Desktop;
+    // The rest between two pages of a browser, in seconds (varied by half
+    // either way), and the pages loaded at the same time (1..10).
+    double dPauseSeconds = 0;
+    int nParallel = SLOT_COUNT;
     std::array<std::string, SLOT_COUNT> keywords; // as typed
 
     // [MAIN] of the profile: KEY0..KEY9, NUMPAGES, URL, LANG_US, MARKET,
-    // DEVICE ("desktop" or "mobile"; anything else reads as desktop).
+    // DEVICE ("desktop" or "mobile"; anything else reads as desktop),
+    // PAUSE (seconds, 0 to 86400), PARALLEL (1..10); each of the last four
+    // written only once it has been set.
     static CRunSettings Load();
     // Write results are not checked: an unwritable profile only loses
     // these values.
@@ -38,6 +44,14 @@ struct CRunSettings
     // What a run searches for with these settings.
     CRunInput RunInput() const;
 };
+
+// A day at most: beyond that a timer is the better tool.
+constexpr double MAX_PAUSE_SECONDS = 86400;
+// Reads a pause such as "3" or "1.5" (a point, in any locale); false for
+// anything else or outside 0..MAX_PAUSE_SECONDS.
+bool ParsePauseSeconds(const std::string& text, double& seconds);
+// A pause in seconds as the run takes it.
+std::chrono::milliseconds PauseOf(double seconds);
 
 // How many days the result pages of an answer are kept: [HISTORY]
 // KEEP_PAGES_DAYS of the profile, 400 when not set or not a positive number.

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "AccessibleLink.h"
@@ -20,7 +21,7 @@ wxString U8(const std::string& text)
 }
 } // namespace
 
-CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice device, bool german)
+CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool german)
     : wxDialog(parent, wxID_ANY, german ? "Einstellungen" : "Settings")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -32,7 +33,7 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice 
     // The first entry keeps the choice of the days before markets.
     m_comboMarket->Append(U8(german ? "Nach Sprache (google.de oder google.com)"
                                     : "By language (google.de or google.com)"));
-    const CMarket* chosen = FindMarket(market);
+    const CMarket* chosen = FindMarket(settings.strMarket);
     int selection = 0;
     for (const CMarket& each : Markets())
     {
@@ -49,17 +50,39 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const std::string& market, EDevice 
     m_comboDevice = new wxChoice(this, wxID_ANY);
     m_comboDevice->Append(U8(german ? "Desktop-Rechner" : "Desktop computer"));
     m_comboDevice->Append(U8(german ? "Mobiltelefon" : "Mobile phone"));
-    m_comboDevice->SetSelection(device == EDevice::Mobile ? 1 : 0);
+    m_comboDevice->SetSelection(settings.eDevice == EDevice::Mobile ? 1 : 0);
     LabelForTools(deviceLabel, m_comboDevice);
     grid->Add(deviceLabel, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_comboDevice, 1, wxEXPAND);
+
+    auto* pauseLabel =
+        new wxStaticText(this, wxID_ANY, U8(german ? "Pause zwischen zwei Seiten (Sekunden):"
+                                                   : "Pause between two pages (seconds):"));
+    m_spinPause = new wxSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                       0, MAX_PAUSE_SECONDS, settings.dPauseSeconds, 0.5);
+    m_spinPause->SetDigits(1);
+    LabelForTools(pauseLabel, m_spinPause);
+    grid->Add(pauseLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_spinPause, 1, wxEXPAND);
+
+    auto* parallelLabel =
+        new wxStaticText(this, wxID_ANY, U8(german ? "Seiten gleichzeitig laden:" : "Pages loaded at the same time:"));
+    m_spinParallel = new wxSpinCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
+                                    SLOT_COUNT, settings.nParallel);
+    LabelForTools(parallelLabel, m_spinParallel);
+    grid->Add(parallelLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_spinParallel, 1, wxEXPAND);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     top->Add(new wxStaticText(this, wxID_ANY,
                               U8(german ? "Google zeigt jedem Land und jedem Gerät andere Ergebnisse;\n"
-                                          "der Verlauf vergleicht nur Messungen mit gleichem Markt und Gerät."
+                                          "der Verlauf vergleicht nur Messungen mit gleichem Markt und Gerät.\n"
+                                          "Viele Seiten in kurzer Zeit lassen Google nach einem Menschen fragen:\n"
+                                          "eine Pause und weniger Seiten zugleich wirken wie ein Mensch."
                                         : "Google shows each country and each device other results;\n"
-                                          "the history compares only runs of the same market and device.")),
+                                          "the history compares only runs of the same market and device.\n"
+                                          "Many pages in a short time make Google ask for a person:\n"
+                                          "a pause and fewer pages at once look like one.")),
              0, wxLEFT | wxRIGHT, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -84,4 +107,22 @@ std::string CSettingsDlg::Market() const
 EDevice CSettingsDlg::Device() const
 {
     return m_comboDevice->GetSelection() == 1 ? EDevice::Mobile : EDevice::Desktop;
+}
+
+double CSettingsDlg::PauseSeconds() const
+{
+    return m_spinPause->GetValue();
+}
+
+int CSettingsDlg::Parallel() const
+{
+    return m_spinParallel->GetValue();
+}
+
+void CSettingsDlg::Apply(CRunSettings& settings) const
+{
+    settings.strMarket = Market();
+    settings.eDevice = Device();
+    settings.dPauseSeconds = PauseSeconds();
+    settings.nParallel = Parallel();
 }

@@ -135,7 +135,10 @@ bool CBrowserDriver::Create(bool visible)
     auto session = CallOnGuiThread([this, visible] {
         std::shared_ptr<CBrowserSession> made = CBrowserSession::Create(visible);
         if (made)
+        {
             made->Present(m_presentation);
+            made->onRedirect = m_redirectWatch;
+        }
         return made;
     });
     if (!session)
@@ -153,6 +156,13 @@ bool CBrowserDriver::Create(bool visible)
     }
     m_pBrowser = std::move(session);
     return true;
+}
+
+void CBrowserDriver::SetRedirectWatch(std::function<void(const std::string& address)> watch)
+{
+    m_redirectWatch = std::move(watch);
+    if (m_pBrowser)
+        CallOnGuiThread([&] { m_pBrowser->onRedirect = m_redirectWatch; });
 }
 
 void CBrowserDriver::SetPresentation(const CBrowserPresentation& presentation)

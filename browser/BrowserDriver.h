@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -107,6 +108,10 @@ public:
     // How this browser object, and those Create makes later, present
     // themselves to the sites they load; takes effect with the next load.
     void SetPresentation(const CBrowserPresentation& presentation);
+    // Called on the GUI thread with the new address of every server
+    // redirect of the pages this browser object (and those Create makes
+    // later) loads; empty: none. Must not block.
+    void SetRedirectWatch(std::function<void(const std::string& address)> watch);
     // The title of the browser window.
     void SetTitle(const std::string& title);
     // Closes the browser object and its window.
@@ -133,6 +138,7 @@ private:
     const std::atomic<bool>* m_pQuit;
     bool m_bEngineAvailable = true;
     CBrowserPresentation m_presentation;
+    std::function<void(const std::string& address)> m_redirectWatch;
 };
 
 // True when a beginning of `text` (the whole text included) matches

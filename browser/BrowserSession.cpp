@@ -55,6 +55,19 @@ int MainResourceStatus(wxWebView* view)
     return response != nullptr ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
 }
 
+// A redirect tells where the page goes before the page has come: a page
+// that needs the user is known a page load earlier.
+void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data)
+{
+    if (event != WEBKIT_LOAD_REDIRECTED)
+        return;
+    auto* weak = static_cast<std::weak_ptr<CBrowserSession>*>(data);
+    auto session = weak->lock();
+    const gchar* uri = webkit_web_view_get_uri(web);
+    if (session && session->onRedirect && uri != nullptr)
+        session->onRedirect(uri);
+}
+
 void DeleteWeakSession(gpointer data, GClosure*)
 {
     delete static_cast<std::weak_ptr<CBrowserSession>*>(data);
@@ -143,6 +156,8 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [view](wxWebViewEvent& event) { view->LoadURL(event.GetURL()); });
     frame->Bind(wxEVT_CLOSE_WINDOW, [session](wxCloseEvent&) { session->Close(); });
 
+    g_signal_connect_data(view->GetNativeBackend(), "load-changed", G_CALLBACK(OnLoadChanged),
+                          new std::weak_ptr<CBrowserSession>(session), DeleteWeakSession, GConnectFlags(0));
     g_signal_connect_data(view->GetNativeBackend(), "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
                           new std::weak_ptr<CBrowserSession>(session), DeleteWeakSession, GConnectFlags(0));
 

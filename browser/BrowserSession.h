@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,9 @@ struct CBrowserSession
     int pendingScripts = 0;
     wxFrame* closingFrame = nullptr;
     bool phoneSized = false; // Present gave the window a size of its own
+    // Told of every server redirect of the page loading, with its new
+    // address, as soon as the engine follows it (GUI thread).
+    std::function<void(const std::string& address)> onRedirect;
 
     // Shared with the worker, under `mutex`; `changed` tells of every change.
     std::mutex mutex;

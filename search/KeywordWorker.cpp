@@ -115,6 +115,19 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
         if (source)
         {
             source->PresentAs(run->Input().eDevice, run->Market());
+            // Without a user, a redirect to a page that needs one holds
+            // every browser before the page itself has come.
+            std::shared_ptr<CEngineHold> hold = run->Input().bInteractive ? nullptr : run->Input().engineHold;
+            if (hold && run->HasKeyword(nSlot))
+                source->WatchRedirects([hold, engine = &run->Engine(), query = run->Query(nSlot)](const std::string& address) {
+                    CSerpPage page;
+                    page.url = address;
+                    const EUserPage kind = engine->ClassifyUserPage(page, query);
+                    if (kind != EUserPage::None)
+                        hold->Hold(kind, address);
+                });
+            else
+                source->WatchRedirects(nullptr);
             // The page found last time was another device's page.
             if (run->Input().eDevice != lastDevice)
                 job.nFoundPage = -1;

@@ -57,6 +57,10 @@ public:
     // The loads that follow are made as a browser of this device and of
     // the market's languages would make them.
     virtual void PresentAs(EDevice device, const CMarket& market) = 0;
+    // `watch` is told the new address of every server redirect of the
+    // loads that follow, as soon as it is followed, on any thread; empty:
+    // none. Sources that cannot tell ignore it.
+    virtual void WatchRedirects(std::function<void(const std::string& address)> watch) { (void)watch; }
     // A browser object is held.
     virtual bool IsValid() const = 0;
     virtual bool IsOnline() const = 0;

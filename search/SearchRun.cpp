@@ -1,5 +1,7 @@
 #include "SearchRun.h"
 
+#include <algorithm>
+
 #include "SerpRules.h"
 #include "TokenSplitter.h"
 
@@ -96,4 +98,85 @@ CSearchRun::CUserPageTurn::~CUserPageTurn()
     m_run.m_bUserPageBusy = false;
     m_run.m_bUserPageGaveUp = m_bGaveUp;
     m_run.m_wake.notify_all();
+}
+
+// A gate without a place would hold every load for ever: one at least.
+CLoadGate::CLoadGate(int loads)
+    : m_nCapacity(std::max(loads, 1))
+{
+}
+
+bool CLoadGate::Acquire(const std::function<bool()>& abort)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_nBusy < m_nCapacity)
+    {
+        ++m_nBusy;
+        return true;
+    }
+    ++m_nWaiting;
+    for (;;)
+    {
+        // `abort` may ask a run or a hold: not under the gate's lock.
+        lock.unlock();
+        const bool aborted = abort && abort();
+        lock.lock();
+        if (aborted)
+        {
+            --m_nWaiting;
+            return false;
+        }
+        if (m_nBusy < m_nCapacity)
+            break;
+        m_freed.wait_for(lock, LOOK_INTERVAL);
+        if (m_nBusy < m_nCapacity)
+            break;
+    }
+    --m_nWaiting;
+    ++m_nBusy;
+    return true;
+}
+
+void CLoadGate::Release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nBusy > 0)
+        --m_nBusy;
+    // All of them: one woken waiter may be on its way out (aborted).
+    m_freed.notify_all();
+}
+
+int CLoadGate::Waiting() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nWaiting;
+}
+
+bool CEngineHold::Hold(EUserPage why, const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bHeld)
+        return false;
+    m_bHeld = true;
+    m_eWhy = why;
+    m_strAddress = address;
+    return true;
+}
+
+bool CEngineHold::IsHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bHeld;
+}
+
+EUserPage CEngineHold::Why() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_eWhy;
+}
+
+std::string CEngineHold::Address() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strAddress;
 }

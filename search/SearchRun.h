@@ -76,9 +76,52 @@ struct CSlotResult
     int nHttpStatus = 0;
     std::string strError;
     std::chrono::system_clock::time_point when;
+    // UserAbsent: what the engine asked for.
+    EUserPage eUserPage = EUserPage::None;
     // Every result page loaded in this search, in the order loaded (a page
     // loaded twice, when a resumption fell back to page 1, is there twice).
     std::vector<CResultPage> pages;
+};
+
+// A cap on the result pages loaded at the same time, shared by the slots
+// (and the runs) that hold it.
+class CLoadGate
+{
+public:
+    explicit CLoadGate(int loads);
+    // Waits for a free place; false when `abort` says so first (looked at
+    // at least every 250 ms).
+    bool Acquire(const std::function<bool()>& abort);
+    void Release();
+    int Capacity() const { return m_nCapacity; }
+    // Callers waiting in Acquire now: the slots held back by the cap.
+    int Waiting() const;
+
+private:
+    const int m_nCapacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_freed;
+    int m_nBusy = 0;
+    int m_nWaiting = 0;
+};
+
+// Set by the first slot of a run without a user that meets a page that
+// needs one (consent, "unusual traffic"): from then on no slot of any run
+// sharing it asks the search engine for anything more.
+class CEngineHold
+{
+public:
+    // True for the first call: that slot's page is the one to tell of.
+    bool Hold(EUserPage why, const std::string& address);
+    bool IsHeld() const;
+    EUserPage Why() const;
+    std::string Address() const; // the page asked for when it came
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_bHeld = false;
+    EUserPage m_eWhy = EUserPage::None;
+    std::string m_strAddress;
 };
 
 // What a run searches for, taken from the dialog at Start.
@@ -99,6 +142,15 @@ struct CRunInput
     // A user is there: hits are shown in their browser window, pages that
     // need the user are put before them. Off for runs from the command line.
     bool bInteractive = true;
+    // The rest between two result pages of the same slot, varied by up to
+    // half of it either way, as a person reads; 0: none.
+    std::chrono::milliseconds pagePause{0};
+    // Pages loaded at the same time, at most; null: no cap but the slots.
+    std::shared_ptr<CLoadGate> loadGate;
+    // Runs without a user: where the first page that needs one is told, so
+    // that every slot sharing it stops. Null: each slot on its own, as in
+    // the dialog.
+    std::shared_ptr<CEngineHold> engineHold;
 };
 
 // The domain as a run searches for it: white space at both ends and every

@@ -1,6 +1,7 @@
 #include "SlotSearch.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,48 @@ namespace
 // Pages that need the user, at most, in one slot's search: a consent, then
 // perhaps a captcha, and room for a second try of each.
 constexpr int MAX_USER_PAGES = 4;
+
+// How often a rest between pages looks whether the engine is held by a
+// slot of another run, which does not wake this run.
+constexpr std::chrono::milliseconds LOOK_INTERVAL{250};
+
+// A place at the run's load gate, for one page load; given back however
+// the load ends, a throw included.
+class CGatePlace
+{
+public:
+    explicit CGatePlace(CLoadGate* gate)
+        : m_gate(gate)
+    {
+    }
+    ~CGatePlace()
+    {
+        if (m_bHeld)
+            m_gate->Release();
+    }
+    CGatePlace(const CGatePlace&) = delete;
+    CGatePlace& operator=(const CGatePlace&) = delete;
+
+    // Without a gate a place is always there.
+    bool Acquire(const std::function<bool()>& abort)
+    {
+        if (m_gate == nullptr)
+            return true;
+        m_bHeld = m_gate->Acquire(abort);
+        return m_bHeld;
+    }
+
+private:
+    CLoadGate* const m_gate;
+    bool m_bHeld = false;
+};
+
+// Each worker thread draws its own rests.
+std::mt19937& Random()
+{
+    thread_local std::mt19937 random{std::random_device{}()};
+    return random;
+}
 
 // Whether a displayed host is a host at all: forums and video sites show
 // "570+ comments" or a date where other results show their address.
@@ -58,10 +101,13 @@ private:
     {
         Loaded,
         Failed,
-        Interrupted, // Stop or quit while it waited to try again
+        Interrupted, // Stop, quit or the engine's hold before a load, or while it waited for one
     };
 
     std::optional<CSlotResult> SearchPages(bool resume);
+    bool Held() const;
+    bool Aborted() const;
+    void Rest();
     CSlotResult Result(EOutcome outcome) const;
     std::string Keyword() const;
     void SetTitle(const char* german, const char* english, int page = 0);
@@ -81,7 +127,42 @@ private:
     // Organic results of the pages loaded in this search, by page.
     std::map<int, int> m_organic;
     std::vector<CResultPage> m_pages;
+    // A page was loaded since the last rest: the next one waits its turn.
+    bool m_bRestDue = false;
 };
+
+// Whether a slot of a run sharing this run's hold met a page that needs
+// the user; a run with a user ignores it, since its user settles such pages.
+bool CSlotSearch::Held() const
+{
+    const CRunInput& input = m_run.Input();
+    return !input.bInteractive && input.engineHold && input.engineHold->IsHeld();
+}
+
+// The slot asks the engine for nothing more.
+bool CSlotSearch::Aborted() const
+{
+    return m_quit || m_run.IsStopRequested() || Held();
+}
+
+// The rest between two result pages. Stop and Wake end it at once (Wake
+// comes with the quit flag and with the hold of a slot of this run); a
+// hold from another run is seen at the next look.
+void CSlotSearch::Rest()
+{
+    const std::chrono::milliseconds pause = m_run.Input().pagePause;
+    if (pause <= std::chrono::milliseconds::zero())
+        return;
+    const auto until = std::chrono::steady_clock::now() + VariedPause(pause, Random());
+    for (;;)
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero() || Aborted())
+            return;
+        // `abort` is looked at under the run's lock: not IsStopRequested.
+        m_run.WaitForWake(std::min(left, LOOK_INTERVAL), [this] { return m_quit.load() || Held(); });
+    }
+}
 
 CSlotResult CSlotSearch::Result(EOutcome outcome) const
 {
@@ -110,7 +191,16 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read
 {
     for (int attempt = 1;; ++attempt)
     {
-        const CPageLoad load = m_source.Load(address, PAGE_TIMEOUT);
+        CPageLoad load;
+        {
+            // The place at the gate is held for the load alone. Stop or the
+            // hold may have come while the slot waited for it.
+            CGatePlace place(m_run.Input().loadGate.get());
+            if (Aborted() || !place.Acquire([this] { return Aborted(); }) || Aborted())
+                return ELoad::Interrupted;
+            load = m_source.Load(address, PAGE_TIMEOUT);
+        }
+        m_bRestDue = true;
         if (m_quit)
             return ELoad::Interrupted;
         failure = Result(EOutcome::LoadFailed);
@@ -140,8 +230,8 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read
         }
         if (attempt == 2)
             return ELoad::Failed;
-        m_run.WaitForWake(m_run.Input().retryPause, [this] { return m_quit.load(); });
-        if (m_quit || m_run.IsStopRequested())
+        m_run.WaitForWake(m_run.Input().retryPause, [this] { return m_quit.load() || Held(); });
+        if (Aborted())
             return ELoad::Interrupted;
     }
 }
@@ -297,8 +387,17 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
     {
         if (m_quit)
             return std::nullopt;
-        if (m_run.IsStopRequested())
+        if (m_run.IsStopRequested() || Held())
             return Result(EOutcome::Stopped);
+        // Not before the search's first page, nor before a failed page's
+        // second try, which rests on its own; the looks above end the
+        // search when the rest was broken off.
+        if (m_bRestDue)
+        {
+            m_bRestDue = false;
+            Rest();
+            continue;
+        }
         if (!m_source.IsOnline())
             return Result(EOutcome::Offline);
         if (!m_source.IsValid())
@@ -331,14 +430,30 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
             (m_run.Input().eDevice == EDevice::Mobile && parsed && m_engine.HoldsResults(info));
         if (!resultList)
         {
-            if (parsed && userPages < MAX_USER_PAGES && m_engine.ClassifyUserPage(info, address) != EUserPage::None)
+            const EUserPage userPage = parsed && userPages < MAX_USER_PAGES
+                                           ? m_engine.ClassifyUserPage(info, address)
+                                           : EUserPage::None;
+            if (userPage != EUserPage::None)
             {
                 ++userPages;
+                auto absent = [&] {
+                    CSlotResult result = Result(EOutcome::UserAbsent);
+                    result.eUserPage = userPage;
+                    return result;
+                };
+                // Without a user, the engine shows every further request the
+                // same page: no slot sharing the hold asks it anything more.
+                if (!m_run.Input().bInteractive && m_run.Input().engineHold)
+                {
+                    m_run.Input().engineHold->Hold(userPage, address);
+                    m_run.Wake(); // the run's slots resting between pages
+                    return absent();
+                }
                 const EUserAnswer answer = AskUser();
                 if (answer == EUserAnswer::Quit)
                     return std::nullopt;
                 if (answer == EUserAnswer::GaveUp)
-                    return Result(EOutcome::UserAbsent);
+                    return absent();
                 // Settled: the same page again; Stopped: the loop's own look
                 // at Stop ends the search.
                 continue;
@@ -380,6 +495,13 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
     }
 }
 } // namespace
+
+std::chrono::microseconds VariedPause(std::chrono::milliseconds pause, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> factor(0.5, 1.5);
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::duration<double, std::micro>(std::chrono::microseconds(pause).count() * factor(random)));
+}
 
 CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome)
 {

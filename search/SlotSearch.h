@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "PageSource.h"
@@ -35,6 +36,10 @@ constexpr std::chrono::milliseconds PAGE_TIMEOUT{60000};
 // search with EOutcome::Failed.
 std::optional<CSlotResult> SearchSlot(SearchJob& job, IPageSource& source, CSearchRun& run,
                                       const std::atomic<bool>& quit);
+
+// The rest before a slot's next result page: `pause` times a factor drawn
+// evenly from [0.5, 1.5), so that the pages do not come at a fixed beat.
+std::chrono::microseconds VariedPause(std::chrono::milliseconds pause, std::mt19937& random);
 
 // A slot's answer without a hit, stamped now.
 CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome);

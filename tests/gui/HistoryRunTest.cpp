@@ -495,4 +495,145 @@ TEST_F(MarketCommandLineTest, EachMarketAndDeviceGetsItsOwnAnswerAndComparesOnly
     ASSERT_EQ(desktop.size(), 3u);
     EXPECT_TRUE(EndsWith(desktop[2], ",de,desktop")) << desktop[2];
 }
+// Keyword lists against the local engine: forty rows of four domains.
+class ListCommandLineTest : public CommandLineRunTest
+{
+protected:
+    SerpTable Table() const override
+    {
+        SerpTable table;
+        table.totalPages = 5;
+        for (int d = 0; d < 4; ++d)
+            for (int k = 0; k < 10; ++k)
+                table.hits.push_back({Keyword(d, k), 1 + k % 3, 1 + d, "http://" + Shop(d) + "/" + std::to_string(k)});
+        return table;
+    }
+    static std::string Shop(int d) { return "shop" + std::to_string(d) + ".example"; }
+    static std::string Keyword(int d, int k) { return "word" + std::to_string(d) + " term" + std::to_string(k); }
+
+    // The rows as a file, a header first; `extra` lines go in after row `at`.
+    std::string WriteList(const std::string& extra = std::string(), int at = -1)
+    {
+        const std::string path = m_dir + "/list.csv";
+        std::ofstream out(path);
+        out << "domain,keyword\n";
+        int n = 0;
+        for (int d = 0; d < 4; ++d)
+            for (int k = 0; k < 10; ++k, ++n)
+            {
+                out << Shop(d) << "," << Keyword(d, k) << "\n";
+                if (n == at)
+                    out << extra;
+            }
+        return path;
+    }
+
+    CExit ProgramWithError(const std::vector<std::string>& args, std::string& err)
+    {
+        const std::string errPath = m_dir + "/stderr.txt";
+        // The program's own stderr goes to a file through a shell-free spawn.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (m_dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> all = {TREVANO_EXE};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        CExit result;
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, TREVANO_EXE, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return result;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            result.code = WEXITSTATUS(status);
+        std::ifstream out(m_dir + "/stdout.txt", std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        std::ifstream errors(errPath, std::ios::binary);
+        err.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+        return result;
+    }
+
+    static std::vector<std::string> OutLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+};
+
+TEST_F(ListCommandLineTest, ABadRowIsNamedAndTheOthersRunInTheFilesOrder)
+{
+    // Line 1 is the header, rows 1..40 on lines 2..41; the bad rows come
+    // after the 20th row: lines 22 and 23.
+    const std::string list = WriteList("shop9.example,   \n,no domain\n", 19);
+    std::string err;
+    const CExit exit = ProgramWithError({"--run", "--list", list, "--pause", "0", "--pages", "5", "--no-notify"}, err);
+    EXPECT_EQ(exit.code, 0) << err;
+    EXPECT_NE(err.find("line 22: blank keyword; skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 23: no domain; skipped"), std::string::npos) << err;
+    const std::vector<std::string> lines = OutLines(exit.out);
+    ASSERT_EQ(lines.size(), 40u) << exit.out;
+    for (int d = 0, n = 0; d < 4; ++d)
+        for (int k = 0; k < 10; ++k, ++n)
+            EXPECT_EQ(lines[static_cast<std::size_t>(n)], Keyword(d, k) + "\tfound\t" + std::to_string(1 + k % 3) + "\t" +
+                                                              std::to_string(1 + d))
+                << "row " << n;
+    EXPECT_EQ(Stored().size(), 40u) << "every answer in the history";
+
+    // Again with --resume: nothing is searched, the stored answers are printed.
+    const int searches = m_engine->RequestCount("/search");
+    const CExit again = ProgramWithError({"--run", "--list", list, "--resume", "--no-notify"}, err);
+    EXPECT_EQ(again.code, 0) << err;
+    EXPECT_EQ(again.out, exit.out);
+    EXPECT_EQ(m_engine->RequestCount("/search"), searches) << "rows answered lately are skipped";
+}
+
+TEST_F(ListCommandLineTest, UnusualTrafficStopsEveryBrowserAndEndsWithThree)
+{
+    const std::string list = WriteList();
+    // Seven pages come, then the engine wants a person.
+    m_engine->BlockAsUnusualTrafficAfter(7);
+    std::string err;
+    // The list's own pause (3 s, varied by half) between pages: no browser
+    // comes back for more before the hold has reached it.
+    const CExit exit = ProgramWithError({"--run", "--list", list, "--parallel", "3", "--pages", "5", "--no-notify"}, err);
+    EXPECT_EQ(exit.code, 3) << exit.out << err;
+    EXPECT_NE(err.find("unusual traffic"), std::string::npos) << err;
+    EXPECT_NE(err.find("Open Trevano once"), std::string::npos) << err;
+    // One line of the program's own (the web engine may add warnings of its own).
+    std::size_t own = 0;
+    for (std::size_t at = err.find("trevano: "); at != std::string::npos; at = err.find("trevano: ", at + 1))
+        ++own;
+    EXPECT_EQ(own, 1u) << err;
+
+    // Every row has its line: answered, or not searched.
+    const std::vector<std::string> lines = OutLines(exit.out);
+    ASSERT_EQ(lines.size(), 40u) << exit.out;
+    const auto notSearched = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\tnot_searched\t") != std::string::npos;
+    });
+    EXPECT_GE(notSearched, 30) << exit.out;
+    // The answers before the block are in the history.
+    std::size_t found = 0;
+    for (const CHistoryRow& row : Stored())
+        found += row.strOutcome == "found";
+    EXPECT_GE(found, 1u);
+    EXPECT_EQ(found, static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find("\tfound\t") != std::string::npos;
+              })));
+
+    // After the first blocked search, only loads already under way: at most
+    // one of each other browser allowed to load (three at a time).
+    const std::vector<CSerpRequest> requests = m_engine->SearchRequestHeaders();
+    const auto first = std::find_if(requests.begin(), requests.end(), [](const CSerpRequest& r) { return r.blocked; });
+    ASSERT_NE(first, requests.end());
+    EXPECT_LE(requests.end() - first - 1, 2) << "requests after the first unusual traffic page";
+}
 } // namespace

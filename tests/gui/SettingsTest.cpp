@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "DialogFixture.h"
@@ -271,18 +272,27 @@ TEST_F(SettingsTest, TheSettingsWindowChoosesMarketAndDeviceForTheNextStarts)
         EXPECT_EQ(window->GetTitle(), "Settings");
         EXPECT_EQ(window->m_comboMarket->GetSelection(), 0) << "none chosen: by language";
         EXPECT_EQ(window->m_comboDevice->GetStringSelection(), "Desktop computer");
+        EXPECT_EQ(window->m_spinPause->GetValue(), 0) << "no pause, as always";
+        EXPECT_EQ(window->m_spinParallel->GetValue(), 10);
         window->m_comboMarket->SetStringSelection("United Kingdom (google.co.uk)");
         window->m_comboDevice->SetSelection(1);
+        window->m_spinPause->SetValue(2.5);
+        window->m_spinParallel->SetValue(3);
         return window->GetAffirmativeId();
     });
     m_dlg->ShowSettings();
     EXPECT_EQ(shown, 1);
     EXPECT_NE(ProfileText().find("MARKET=co.uk"), std::string::npos) << ProfileText();
     EXPECT_NE(ProfileText().find("DEVICE=mobile"), std::string::npos);
+    EXPECT_NE(ProfileText().find("PAUSE=2.5\n"), std::string::npos) << "a point in every locale";
+    EXPECT_NE(ProfileText().find("PARALLEL=3\n"), std::string::npos);
     Restart();
     const CRunInput input = m_dlg->Settings().RunInput();
     EXPECT_EQ(input.strMarket, "co.uk");
     EXPECT_EQ(input.eDevice, EDevice::Mobile);
+    EXPECT_EQ(input.pagePause, std::chrono::milliseconds(2500));
+    ASSERT_NE(input.loadGate, nullptr);
+    EXPECT_EQ(input.loadGate->Capacity(), 3);
     EXPECT_EQ(Keyword(0)->GetValue(), "shoes") << "the inputs are kept beside them";
 }
 
@@ -302,6 +312,7 @@ TEST_F(SettingsTest, CancelInTheSettingsWindowChangesNothing)
     });
     m_dlg->ShowSettings();
     EXPECT_EQ(m_dlg->Settings().RunInput().strMarket, "at");
+    EXPECT_EQ(m_dlg->Settings().RunInput().loadGate, nullptr) << "all ten at once, as always";
     EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Mobile);
 }
 } // namespace

@@ -466,7 +466,11 @@ struct CSearchEngine::Impl
     std::thread listener;
     std::atomic<int> port{0};
     std::atomic<bool> consentRequired{false};
+    // Written under logMutex, so that a search's way and its record agree.
     std::atomic<bool> blocked{false};
+    // Searches still answered before the block comes; -1: none coming.
+    // Guarded by logMutex.
+    int searchesBeforeBlock = -1;
 
     // Guards stopping and listenEnded; the condition wakes hanging and slow
     // answers and Stop().
@@ -544,31 +548,46 @@ struct CSearchEngine::Impl
         return rule->second.times == -1 || count <= rule->second.times ? &rule->second : nullptr;
     }
 
-    void Record(const httplib::Request& request)
+    // Counts the request and keeps a search; a search that may not be
+    // answered yet is sent to the page in its way (true), decided in the
+    // same step as it is kept, so that the order kept is the order met.
+    bool Record(const httplib::Request& request, httplib::Response& response)
     {
         std::lock_guard<std::mutex> lock(logMutex);
         ++requestCounts[request.path];
-        if (request.path == "/search")
-        {
-            searchRequests.push_back(request.target);
-            searchHeaders.push_back({request.target, request.get_header_value("User-Agent"),
-                                     request.get_header_value("Accept-Language")});
-        }
-    }
-
-    // Sends a search that may not be answered yet to the page in its way;
-    // true when it did.
-    bool Intercept(const httplib::Request& request, httplib::Response& response) const
-    {
+        if (request.path != "/search")
+            return false;
+        // Other methods are not answered as searches (httplib sends HEAD
+        // where GET goes).
         const char* page = nullptr;
-        if (consentRequired && !HasConsentCookie(request))
-            page = "/consent";
-        else if (blocked)
-            page = "/sorry/index";
+        if (request.method == "GET" || request.method == "HEAD")
+            page = PageInTheWay(request);
+        searchRequests.push_back(request.target);
+        searchHeaders.push_back({request.target, request.get_header_value("User-Agent"),
+                                 request.get_header_value("Accept-Language"), page != nullptr});
         if (page == nullptr)
             return false;
         response.set_redirect(std::string(page) + "?continue=" + QueryEncode(request.target), 302);
         return true;
+    }
+
+    // Consent first; only searches past it bring a coming block nearer.
+    // Called with logMutex held.
+    const char* PageInTheWay(const httplib::Request& request)
+    {
+        if (consentRequired && !HasConsentCookie(request))
+            return "/consent";
+        if (!blocked && searchesBeforeBlock >= 0)
+        {
+            if (searchesBeforeBlock == 0)
+            {
+                blocked = true;
+                searchesBeforeBlock = -1;
+            }
+            else
+                --searchesBeforeBlock;
+        }
+        return blocked ? "/sorry/index" : nullptr;
     }
 
     static void Consent(const httplib::Request& request, httplib::Response& response)
@@ -598,7 +617,10 @@ struct CSearchEngine::Impl
 
     void Solve(const httplib::Request& request, httplib::Response& response)
     {
-        blocked = false;
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            blocked = false;
+        }
         response.set_redirect(LocalTarget(request.get_param_value("continue")), 303);
     }
 
@@ -652,8 +674,6 @@ struct CSearchEngine::Impl
 
     void Search(const httplib::Request& request, httplib::Response& response)
     {
-        if (Intercept(request, response))
-            return;
         const std::string query = request.get_param_value("q");
         const std::string key = QueryKey(query);
         const long start = std::strtol(request.get_param_value("start").c_str(), nullptr, 10);
@@ -1139,13 +1159,14 @@ struct CSearchEngine::Impl
 
     void Route(httplib::Server& to)
     {
-        to.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-            Record(request);
+        to.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             // Pages go out uncompressed: httplib's gzip or brotli stream would
             // hold back the start of a hanging page. The request is httplib's
             // own non-const object, handed to us as const.
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
-            return httplib::Server::HandlerResponse::Unhandled;
+            // A search sent on is answered here, before any route.
+            return Record(request, response) ? httplib::Server::HandlerResponse::Handled
+                                             : httplib::Server::HandlerResponse::Unhandled;
         });
         to.Get("/search", [this](const httplib::Request& request, httplib::Response& response) {
             Search(request, response);
@@ -1296,7 +1317,16 @@ void CSearchEngine::RequireConsent(bool on)
 
 void CSearchEngine::BlockAsUnusualTraffic(bool on)
 {
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
     m_impl->blocked = on;
+    m_impl->searchesBeforeBlock = -1;
+}
+
+void CSearchEngine::BlockAsUnusualTrafficAfter(int searches)
+{
+    std::lock_guard<std::mutex> lock(m_impl->logMutex);
+    m_impl->blocked = searches <= 0;
+    m_impl->searchesBeforeBlock = searches > 0 ? searches : -1;
 }
 
 bool CSearchEngine::IsBlocked() const

@@ -160,8 +160,13 @@
 //   consent          a /search without the cookie TREVANO_CONSENT=YES is sent
 //                    (302) to /consent?continue=<the search's target>
 //   unusual traffic  every /search is sent (302) to
-//                    /sorry/index?continue=<target> until the form is sent
-// Consent is asked first when both are on.
+//                    /sorry/index?continue=<target> until the form is sent;
+//                    or, armed to come after N searches, from the (N+1)th
+//                    search past consent on (each counts as it arrives,
+//                    whatever its answer)
+// Consent is asked first when both are on. Every /search is kept with
+// whether it was sent to one of these pages (SearchRequestHeaders), in the
+// order in which the engine chose each one's way.
 #pragma once
 
 #include <memory>
@@ -228,6 +233,8 @@ struct CSerpRequest
     std::string target;         // "/search?..." as received
     std::string userAgent;      // the User-Agent header; empty when none
     std::string acceptLanguage; // the Accept-Language header; empty when none
+    // Sent to the consent or the "unusual traffic" page instead of results.
+    bool blocked = false;
 };
 
 // Plain data, fixed when the engine is made.
@@ -270,6 +277,11 @@ public:
     // Sends every search to the "unusual traffic" page until its form is
     // sent (or this is switched off). Any thread, any time.
     void BlockAsUnusualTraffic(bool on);
+    // Answers the next `searches` searches that get past consent, then
+    // blocks as BlockAsUnusualTraffic(true) from the one after on (at once
+    // for 0 or less). IsBlocked() is false until the block comes; switching
+    // the block on or off drops a block still to come. Any thread, any time.
+    void BlockAsUnusualTrafficAfter(int searches);
     bool IsBlocked() const;
 
     // Requests received for a path such as "/search" (any query, any method),
@@ -277,7 +289,8 @@ public:
     int RequestCount(const std::string& path) const;
     // The full "/search?..." targets received, in order.
     std::vector<std::string> SearchRequests() const;
-    // The same requests with the headers that tell who sent them.
+    // The same requests with the headers that tell who sent them, and
+    // whether each was sent to a page in the way.
     std::vector<CSerpRequest> SearchRequestHeaders() const;
 
 private:

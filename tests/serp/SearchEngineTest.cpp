@@ -789,6 +789,133 @@ TEST_F(serp, ModesSwitchWhileRunning)
     EXPECT_EQ(status(), 200);
 }
 
+// Searches of their own, so that the records tell them apart.
+std::string NthSearch(int n)
+{
+    return "/search?q=red+shoes&start=" + std::to_string(10 * n);
+}
+
+std::string SorryFor(const std::string& target)
+{
+    std::string encoded;
+    for (char c : target)
+    {
+        if (c == '/')
+            encoded += "%2F";
+        else if (c == '?')
+            encoded += "%3F";
+        else if (c == '=')
+            encoded += "%3D";
+        else if (c == '&')
+            encoded += "%26";
+        else if (c == '+')
+            encoded += "%2B";
+        else
+            encoded += c;
+    }
+    return "/sorry/index?continue=" + encoded;
+}
+
+class BlockAfterTest : public SearchEngineTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// The block comes after so many searches, then stays as a switched one
+// does: until its form is sent, and not again.
+TEST_P(BlockAfterTest, AnswersTheFirstSearchesThenBlocksUntilTheForm)
+{
+    const int searches = GetParam();
+    m_engine.BlockAsUnusualTrafficAfter(searches);
+    int n = 0;
+    for (; n < searches; ++n)
+    {
+        EXPECT_FALSE(m_engine.IsBlocked()) << n;
+        const Answer answer = Get(m_engine, NthSearch(n));
+        ASSERT_EQ(answer.status, 200) << n;
+        EXPECT_EQ(LinksOf(answer.body).headed.size(), 10u);
+    }
+    for (const int end = n + 2; n < end; ++n)
+    {
+        const Answer answer = Get(m_engine, NthSearch(n));
+        EXPECT_EQ(answer.status, 302) << n;
+        EXPECT_EQ(answer.location, SorryFor(NthSearch(n)));
+        EXPECT_TRUE(m_engine.IsBlocked()) << n;
+    }
+
+    ASSERT_EQ(PostForm(m_engine, "/sorry/index", NthSearch(0)).status, 303);
+    EXPECT_FALSE(m_engine.IsBlocked());
+    for (const int end = n + searches + 2; n < end; ++n)
+        EXPECT_EQ(Get(m_engine, NthSearch(n)).status, 200) << n;
+    EXPECT_FALSE(m_engine.IsBlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, BlockAfterTest, ::testing::Values(0, 1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "After" + std::to_string(info.param);
+                         });
+
+// Only searches that get past consent count towards the block.
+TEST_F(serp, BlockAfterCountsOnlySearchesPastConsent)
+{
+    const std::string consent = "TREVANO_CONSENT=YES";
+    m_engine.RequireConsent(true);
+    m_engine.BlockAsUnusualTrafficAfter(1);
+    EXPECT_EQ(Get(m_engine, NthSearch(0)).location.rfind("/consent?", 0), 0u);
+    EXPECT_EQ(Get(m_engine, NthSearch(1)).location.rfind("/consent?", 0), 0u);
+    EXPECT_EQ(Get(m_engine, NthSearch(2), consent).status, 200);
+    EXPECT_EQ(Get(m_engine, NthSearch(3)).location.rfind("/consent?", 0), 0u) << "consent is still asked first";
+    EXPECT_FALSE(m_engine.IsBlocked());
+    EXPECT_EQ(Get(m_engine, NthSearch(4), consent).location, SorryFor(NthSearch(4)));
+    EXPECT_TRUE(m_engine.IsBlocked());
+}
+
+TEST_F(serp, SwitchingTheBlockDropsOneToCome)
+{
+    m_engine.BlockAsUnusualTrafficAfter(1);
+    m_engine.BlockAsUnusualTraffic(false);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(Get(m_engine, NthSearch(n)).status, 200) << n;
+
+    m_engine.BlockAsUnusualTrafficAfter(1);
+    m_engine.BlockAsUnusualTraffic(true);
+    EXPECT_EQ(Get(m_engine, NthSearch(0)).status, 302);
+    m_engine.BlockAsUnusualTraffic(false);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(Get(m_engine, NthSearch(n)).status, 200) << n;
+
+    // Armed while blocked: the block ends, and comes again later.
+    m_engine.BlockAsUnusualTraffic(true);
+    m_engine.BlockAsUnusualTrafficAfter(2);
+    EXPECT_FALSE(m_engine.IsBlocked());
+    EXPECT_EQ(Get(m_engine, NthSearch(0)).status, 200);
+    EXPECT_EQ(Get(m_engine, NthSearch(1)).status, 200);
+    EXPECT_EQ(Get(m_engine, NthSearch(2)).status, 302);
+}
+
+// Browsers searching at once: the records, in order, tell which searches
+// were answered and which met the block, the first after the answered ones.
+TEST_F(serp, RecordsSayWhichSearchesMetTheBlockInTheOrderMet)
+{
+    constexpr int ANSWERED = 2;
+    constexpr int SEARCHES = 6;
+    m_engine.BlockAsUnusualTrafficAfter(ANSWERED);
+    std::vector<std::future<Answer>> answers;
+    for (int n = 0; n < SEARCHES; ++n)
+        answers.push_back(std::async(std::launch::async, [this, n] { return Get(m_engine, NthSearch(n)); }));
+    std::map<std::string, int> statusOf;
+    for (int n = 0; n < SEARCHES; ++n)
+        statusOf[NthSearch(n)] = answers[static_cast<std::size_t>(n)].get().status;
+
+    const std::vector<CSerpRequest> requests = m_engine.SearchRequestHeaders();
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(SEARCHES));
+    for (std::size_t n = 0; n < requests.size(); ++n)
+    {
+        SCOPED_TRACE(requests[n].target);
+        EXPECT_EQ(requests[n].blocked, n >= ANSWERED);
+        EXPECT_EQ(statusOf[requests[n].target], requests[n].blocked ? 302 : 200);
+    }
+}
+
 // --- Result markups -------------------------------------------------------
 
 // One element of a served page, found by Dom below.
@@ -2206,17 +2333,19 @@ TEST_F(serp, NextPageLinkKeepsTheMarket)
     }
 }
 
-// A request as one line, "target | User-Agent | Accept-Language", to compare.
+// A request as one line, "target | User-Agent | Accept-Language[ | blocked]",
+// to compare.
 std::vector<std::string> Lines(const std::vector<CSerpRequest>& requests)
 {
     std::vector<std::string> lines;
     for (const CSerpRequest& r : requests)
-        lines.push_back(r.target + " | " + r.userAgent + " | " + r.acceptLanguage);
+        lines.push_back(r.target + " | " + r.userAgent + " | " + r.acceptLanguage + (r.blocked ? " | blocked" : ""));
     return lines;
 }
 
 // What each browser sent with its searches, in order, also for a search
-// sent on to the consent page; other pages are not kept.
+// sent on to the consent or the unusual traffic page, which its record
+// tells; other pages are not kept.
 TEST_F(serp, KeepsTheHeadersOfEverySearch)
 {
     GetAs(m_engine, "/search?q=a&hl=de&gl=AT", IPHONE, "de-AT,de;q=0.9");
@@ -2224,13 +2353,17 @@ TEST_F(serp, KeepsTheHeadersOfEverySearch)
     GetAs(m_engine, "/search?q=b", "", "");
     m_engine.RequireConsent(true);
     EXPECT_EQ(GetAs(m_engine, "/search?q=c&start=10", ANDROID, "fr-CH, fr;q=0.9").status, 302);
+    m_engine.RequireConsent(false);
+    m_engine.BlockAsUnusualTraffic(true);
+    EXPECT_EQ(GetAs(m_engine, "/search?q=d", FIREFOX, "en-US").status, 302);
 
-    const std::vector<CSerpRequest> expected = {{"/search?q=a&hl=de&gl=AT", IPHONE, "de-AT,de;q=0.9"},
-                                                {"/search?q=b", "", ""},
-                                                {"/search?q=c&start=10", ANDROID, "fr-CH, fr;q=0.9"}};
+    const std::vector<CSerpRequest> expected = {{"/search?q=a&hl=de&gl=AT", IPHONE, "de-AT,de;q=0.9", false},
+                                                {"/search?q=b", "", "", false},
+                                                {"/search?q=c&start=10", ANDROID, "fr-CH, fr;q=0.9", true},
+                                                {"/search?q=d", FIREFOX, "en-US", true}};
     EXPECT_EQ(Lines(m_engine.SearchRequestHeaders()), Lines(expected));
-    EXPECT_EQ(m_engine.SearchRequests(),
-              (std::vector<std::string>{"/search?q=a&hl=de&gl=AT", "/search?q=b", "/search?q=c&start=10"}));
+    EXPECT_EQ(m_engine.SearchRequests(), (std::vector<std::string>{"/search?q=a&hl=de&gl=AT", "/search?q=b",
+                                                                   "/search?q=c&start=10", "/search?q=d"}));
 }
 
 // --- Hanging pages and stopping -----------------------------------------

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -107,6 +110,145 @@ inline CPageRead ConsentPage()
     return read;
 }
 
+// "Unusual traffic from your computer network": a captcha, no result list.
+inline CPageRead UnusualTrafficPage()
+{
+    CPageRead read;
+    read.links = {"http://" + SEARCH_HOST + "/policies/terms"};
+    read.documentLinks = 1;
+    read.answer = nlohmann::json{{"url", "http://" + SEARCH_HOST + "/sorry/index?continue=x"},
+                                 {"forms", {{{"id", "captcha-form"},
+                                             {"action", "http://" + SEARCH_HOST + "/sorry/index"},
+                                             {"method", "post"}}}},
+                                 {"links", {{{"href", read.links[0]}, {"shown", ""}, {"organic", 0}}}},
+                                 {"organicCount", 0}}
+                      .dump();
+    return read;
+}
+
+// The loads of several sources (a slot's each), for tests of what the slots
+// of a run do together: the loads begun, in order; how many were under way
+// at once; and loads that last until the test lets them go.
+class CLoadLog
+{
+public:
+    struct Entry
+    {
+        int slot;
+        int page;
+    };
+
+    ~CLoadLog() { LetAllGo(); }
+
+    // The loads for which `stall` says so wait, once begun, for LetGo of
+    // their slot. Set before the loads begin.
+    void StallWhen(std::function<bool(int slot, int page)> stall)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stall = std::move(stall);
+    }
+    void LetGo(int slot)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_passes[slot];
+        Changed();
+    }
+    // Every stalled load ends, now and from now on.
+    void LetAllGo()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bOpen = true;
+        Changed();
+    }
+
+    // A source's load begins; returns when it may end.
+    void Begin(int slot, int page)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entries.push_back({slot, page});
+        m_inside.push_back(slot);
+        m_nMost = std::max(m_nMost, static_cast<int>(m_inside.size()));
+        Changed();
+        if (m_stall && m_stall(slot, page))
+        {
+            m_changed.wait(lock, [&] { return m_bOpen || m_passes[slot] > 0; });
+            if (!m_bOpen)
+                --m_passes[slot];
+        }
+    }
+    void End(int slot)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inside.erase(std::find(m_inside.begin(), m_inside.end(), slot));
+        Changed();
+    }
+
+    // Waits until `condition` holds, looking again at every load's begin and
+    // end, and every few milliseconds for what the log does not see (a
+    // gate's waiters, a search's end).
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            const std::uint64_t seen = m_nChanges;
+            lock.unlock();
+            if (condition())
+                return true;
+            lock.lock();
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return m_nChanges != seen; });
+        }
+    }
+
+    std::vector<Entry> Entries() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
+    }
+    // The pages loaded by the slot, in order.
+    std::vector<int> Pages(int slot) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int> pages;
+        for (const Entry& entry : m_entries)
+            if (entry.slot == slot)
+                pages.push_back(entry.page);
+        return pages;
+    }
+    // The slots whose load is under way now.
+    std::vector<int> Inside() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inside;
+    }
+    // The most loads under way at the same time so far.
+    int Most() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nMost;
+    }
+
+private:
+    void Changed()
+    {
+        ++m_nChanges;
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_nChanges = 0;
+    std::function<bool(int, int)> m_stall;
+    std::map<int, int> m_passes;
+    bool m_bOpen = false;
+    std::vector<Entry> m_entries;
+    std::vector<int> m_inside;
+    int m_nMost = 0;
+};
+
 struct ScriptedPage
 {
     std::vector<CPageLoad> loads{Loaded()}; // one per request; the last one repeats
@@ -125,6 +267,9 @@ public:
     std::function<void(int page)> onLoad;
     // What the user does with a page that needs them; default: nothing.
     std::function<EUserAnswer(CSearchRun&)> onAsk;
+    // Where the loads are told, as those of `slot`; none when null.
+    CLoadLog* log = nullptr;
+    int slot = 0;
 
     std::vector<int> loaded; // page numbers, in the order requested
     std::vector<std::string> addresses;
@@ -143,6 +288,19 @@ public:
         m_current = at == std::string::npos ? 1 : std::atoi(address.c_str() + at + 7) / 10 + 1;
         loaded.push_back(m_current);
         addresses.push_back(address);
+        if (log != nullptr)
+            log->Begin(slot, m_current);
+        // The load lasts until its end is told, also when onLoad throws.
+        struct CEnd
+        {
+            CLoadLog* log;
+            int slot;
+            ~CEnd()
+            {
+                if (log != nullptr)
+                    log->End(slot);
+            }
+        } end{log, slot};
         if (onLoad)
             onLoad(m_current);
         const ScriptedPage& page = Page(m_current);

@@ -105,4 +105,50 @@ TEST_F(RunSettingsTest, TheRunSearchesTheCleanedDomainWithTheItemsLimit)
     EXPECT_FALSE(english.bGerman);
     EXPECT_EQ(english.nPageLimit, 0) << "no item chosen: no limit";
 }
+
+struct PauseCase
+{
+    const char* text;
+    bool read;
+    double seconds;
+};
+
+class PauseTextTest : public ::testing::TestWithParam<PauseCase>
+{
+};
+
+TEST_P(PauseTextTest, ReadsSecondsWithAPointOnly)
+{
+    double seconds = -7;
+    EXPECT_EQ(ParsePauseSeconds(GetParam().text, seconds), GetParam().read);
+    EXPECT_EQ(seconds, GetParam().read ? GetParam().seconds : -7) << "unchanged when not read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseTextTest,
+                         ::testing::Values(PauseCase{"3", true, 3}, PauseCase{"1.5", true, 1.5}, PauseCase{"0", true, 0},
+                                           PauseCase{"86400", true, 86400}, PauseCase{"86401", false, 0},
+                                           PauseCase{"-1", false, 0}, PauseCase{"1,5", false, 0},
+                                           PauseCase{"", false, 0}, PauseCase{"3s", false, 0},
+                                           PauseCase{"nan", false, 0}, PauseCase{"inf", false, 0}));
+
+TEST_F(RunSettingsTest, PaceIsKeptOnceSetAndGivesTheRunItsPauseAndCap)
+{
+    CRunSettings settings = CRunSettings::Load();
+    EXPECT_EQ(settings.dPauseSeconds, 0);
+    EXPECT_EQ(settings.nParallel, 10);
+    EXPECT_EQ(settings.RunInput().loadGate, nullptr);
+    settings.dPauseSeconds = 1.25;
+    settings.nParallel = 4;
+    settings.Store();
+    const CRunSettings read = CRunSettings::Load();
+    EXPECT_EQ(read.dPauseSeconds, 1.25);
+    EXPECT_EQ(read.RunInput().pagePause, std::chrono::milliseconds(1250));
+    ASSERT_NE(read.RunInput().loadGate, nullptr);
+    EXPECT_EQ(read.RunInput().loadGate->Capacity(), 4);
+
+    WriteProfileString("MAIN", "PARALLEL", "11");
+    WriteProfileString("MAIN", "PAUSE", "soon");
+    EXPECT_EQ(CRunSettings::Load().nParallel, 10) << "out of range: all at once";
+    EXPECT_EQ(CRunSettings::Load().dPauseSeconds, 0);
+}
 } // namespace

@@ -454,6 +454,9 @@ TEST_P(SlotUserPageTest, ConsentPageAsksTheUserThenGoesOnFromTheSamePage)
     if (result)
     {
         EXPECT_EQ(result->eOutcome, *GetParam().outcome);
+        // What the engine asked for, told only when it was left alone.
+        EXPECT_EQ(result->eUserPage,
+                  result->eOutcome == EOutcome::UserAbsent ? EUserPage::Consent : EUserPage::None);
     }
     EXPECT_EQ(m_source.asked, 1);
     EXPECT_EQ(m_source.loaded, GetParam().loads);
@@ -491,7 +494,10 @@ TEST_F(SlotSearchTest, WithoutAUserAPageThatNeedsOneIsNotShown)
 {
     m_source.pages[1].read = ConsentPage();
     auto run = MakeRun(5, "shoes", DOMAIN_NAME, false);
-    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::UserAbsent);
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(result->eUserPage, EUserPage::Consent);
     EXPECT_EQ(m_source.asked, 0);
 }
 
@@ -503,7 +509,10 @@ TEST_F(SlotSearchTest, OnceTheUserWasAwayNoOtherSlotOfTheRunAsks)
 
     SearchJob second;
     second.nSlot = 0;
-    EXPECT_EQ(SearchSlot(second, m_source, *run, m_quit)->eOutcome, EOutcome::UserAbsent);
+    const std::optional<CSlotResult> notAsked = SearchSlot(second, m_source, *run, m_quit);
+    ASSERT_TRUE(notAsked.has_value());
+    EXPECT_EQ(notAsked->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(notAsked->eUserPage, EUserPage::Consent) << "its own page, though its user was not asked";
     EXPECT_EQ(m_source.asked, 1) << "the second slot did not ask";
 
     auto next = MakeRun();
