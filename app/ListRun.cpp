@@ -103,10 +103,12 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
         return std::count_if(running.begin(), running.end(), [](const auto& run) { return run != nullptr; });
     };
     const auto finish = [&](std::size_t row, const CSlotResult& result) {
-        outcome.answers[row] = result;
         ++done;
         if (options.onAnswer)
             options.onAnswer(row, result, outcome.inputs[row]);
+        // Its pages went to onAnswer: a list of thousands keeps the answers only.
+        outcome.answers[row] = result;
+        outcome.answers[row]->pages = {};
         if (options.onProgress)
         {
             const auto spent = std::chrono::steady_clock::now() - started;

@@ -36,8 +36,9 @@ struct CListRunOptions
 
 struct CListRunResult
 {
-    // Per row, in the list's order; none for a row not searched (the
-    // engine asked for a person first, or Quit).
+    // Per row, in the list's order, without their pages (onAnswer had
+    // them); none for a row not searched (the engine asked for a person
+    // first, or Quit).
     std::vector<std::optional<CSlotResult>> answers;
     std::vector<CRunInput> inputs;
     // What the engine asked for, when it did; the runs stopped there.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include "GuiWait.h"
@@ -64,6 +65,10 @@ double ListWay(CRunner& runner)
     options.nPageLimit = PAGE_LIMIT;
     options.pagePause = std::chrono::milliseconds(0);
     options.nParallel = SLOT_COUNT;
+    if (std::getenv("LIST_BENCH_PROGRESS") != nullptr)
+        options.onProgress = [](std::size_t done, std::size_t all, std::chrono::seconds) {
+            std::fprintf(stderr, "%zu of %zu\n", done, all);
+        };
     const auto start = std::chrono::steady_clock::now();
     const CListRunResult result = RunKeywordList(runner, rows, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -121,6 +126,9 @@ int main(int argc, char** argv)
     ::setenv("TREVANO_SEARCH_HOST_DE", engine.HostPort().c_str(), 1);
     SetOnlineOverride(true);
 
+    // GTK's events reach the browsers only through an active loop.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
     CPeakMemorySampler memory;
     double seconds = 0;
     {

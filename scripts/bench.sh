@@ -19,7 +19,7 @@ for arg in "$@"; do
 done
 
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
-cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench
+cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench list_bench
 if [ "$before" = 1 ]; then
   src="$top/build-bench-before/src"
   if [ ! -f "$src/.baseline-$BASELINE" ]; then
@@ -81,6 +81,19 @@ echo "== images"
 echo "== history file: a year of ten keywords, page limit 25, five competitors"
 "$xvfb" "$top/build/bench/history_bench" --window | tee "$out/history"
 
+# A keyword list of 200 rows beside twenty runs of ten, each way in a
+# process of its own, alternately, three times; the medians count.
+echo "== keyword list: 200 rows (--pause 0 --parallel 10) and twenty runs of ten keywords"
+for i in 1 2 3; do
+  "$xvfb" "$top/build/bench/list_bench" --list 2>/dev/null | grep searches | tee -a "$out/list"
+  "$xvfb" "$top/build/bench/list_bench" --runs 2>/dev/null | grep searches | tee -a "$out/runs"
+done
+median() { grep -o "$2" "$1" | grep -o '[0-9][0-9.]*$' | sort -n | sed -n 2p; }
+list_s=$(median "$out/list" 'in [0-9.]*')
+runs_s=$(median "$out/runs" 'in [0-9.]*')
+list_m=$(median "$out/list" 'processes: [0-9.]*')
+runs_m=$(median "$out/runs" 'processes: [0-9.]*')
+
 # The figures the work is judged by.
 # The last number of the first match of pattern $2 in file $1.
 num() { grep -o "$2" "$1" | head -1 | grep -o '[0-9][0-9.]*$'; }
@@ -105,10 +118,12 @@ if [ "$before" = 1 ]; then
   echo "3. second round against the bare engine ($floor2 s): before $b2 s ($(ratio "$b2" "$floor2")x), after $round2 s ($(ratio "$round2" "$floor2")x; goal <= 2x)"
   echo "4. closing during a run with ten hanging pages, to the end of the process: before $bclose s, after $close s (goal <= 2 s)"
   echo "5. the history window on a year of never-found answers (25 pages each), chart painted after $history s (goal <= 0.3 s)"
+  echo "6. a list of 200 rows: $list_s s, $list_m MiB; twenty runs of ten: $runs_s s, $runs_m MiB ($(ratio "$list_s" "$runs_s")x the time, goal <= 1.15x; $(ratio "$list_m" "$runs_m")x the memory, goal <= 1x)"
 else
   echo "1. peak memory of a whole run: $peak MiB"
   echo "2. first round / second: made while typing $round1p s / $round2 s ($(ratio "$round1p" "$round2")x); Start at once $round1 s"
   echo "3. second round against the bare engine ($floor2 s): $round2 s ($(ratio "$round2" "$floor2")x)"
   echo "4. closing during a run with ten hanging pages, to the end of the process: $close s"
   echo "5. the history window on a year of never-found answers (25 pages each), chart painted after $history s"
+  echo "6. a list of 200 rows: $list_s s, $list_m MiB; twenty runs of ten: $runs_s s, $runs_m MiB ($(ratio "$list_s" "$runs_s")x the time, $(ratio "$list_m" "$runs_m")x the memory)"
 fi

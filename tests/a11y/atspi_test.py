@@ -266,6 +266,9 @@ def check_settings_window(app, english):
         return
     for label in (("Market:", "Device:") if english else ("Markt:", "Gerät:")):
         wait_for(lambda: find(window, pyatspi.ROLE_COMBO_BOX, label), f"a choice named '{label}'")
+    for label in (("Pause between two pages (seconds):", "Pages loaded at the same time:") if english
+                  else ("Pause zwischen zwei Seiten (Sekunden):", "Seiten gleichzeitig laden:")):
+        wait_for(lambda: find(window, pyatspi.ROLE_SPIN_BUTTON, label), f"a number box named '{label}'")
     market = find(window, pyatspi.ROLE_COMBO_BOX, "Market:" if english else "Markt:")
     if market:
         austria = "Austria (google.at)" if english else "Österreich (google.at)"
