@@ -274,13 +274,17 @@ protected:
     };
 
     // Runs the program with these arguments and this test's environment
-    // (search host, settings and history directories).
-    CExit Program(const std::vector<std::string>& args)
+    // (search host, settings and history directories); what it writes on
+    // stderr goes into `err` when given.
+    CExit Program(const std::vector<std::string>& args, std::string* err = nullptr)
     {
         const std::string outPath = m_dir + "/stdout.txt";
+        const std::string errPath = m_dir + "/stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err != nullptr)
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> all = {TREVANO_EXE};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -299,6 +303,11 @@ protected:
             result.code = WEXITSTATUS(status);
         std::ifstream out(outPath, std::ios::binary);
         result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        if (err != nullptr)
+        {
+            std::ifstream errors(errPath, std::ios::binary);
+            err->assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+        }
         return result;
     }
 };
@@ -528,37 +537,6 @@ protected:
         return path;
     }
 
-    CExit ProgramWithError(const std::vector<std::string>& args, std::string& err)
-    {
-        const std::string errPath = m_dir + "/stderr.txt";
-        // The program's own stderr goes to a file through a shell-free spawn.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (m_dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all = {TREVANO_EXE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        CExit result;
-        pid_t pid = 0;
-        const int spawned = ::posix_spawn(&pid, TREVANO_EXE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return result;
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.code = WEXITSTATUS(status);
-        std::ifstream out(m_dir + "/stdout.txt", std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-        std::ifstream errors(errPath, std::ios::binary);
-        err.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-        return result;
-    }
-
     static std::vector<std::string> OutLines(const std::string& text)
     {
         std::vector<std::string> lines;
@@ -574,7 +552,7 @@ TEST_F(ListCommandLineTest, ABadRowIsNamedAndTheOthersRunInTheFilesOrder)
     // after the 20th row: lines 22 and 23.
     const std::string list = WriteList("shop9.example,   \n,no domain\n", 19);
     std::string err;
-    const CExit exit = ProgramWithError({"--run", "--list", list, "--pause", "0", "--pages", "5", "--no-notify"}, err);
+    const CExit exit = Program({"--run", "--list", list, "--pause", "0", "--pages", "5", "--no-notify"}, &err);
     EXPECT_EQ(exit.code, 0) << err;
     EXPECT_NE(err.find("line 22: blank keyword; skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("line 23: no domain; skipped"), std::string::npos) << err;
@@ -589,7 +567,7 @@ TEST_F(ListCommandLineTest, ABadRowIsNamedAndTheOthersRunInTheFilesOrder)
 
     // Again with --resume: nothing is searched, the stored answers are printed.
     const int searches = m_engine->RequestCount("/search");
-    const CExit again = ProgramWithError({"--run", "--list", list, "--resume", "--no-notify"}, err);
+    const CExit again = Program({"--run", "--list", list, "--resume", "--no-notify"}, &err);
     EXPECT_EQ(again.code, 0) << err;
     EXPECT_EQ(again.out, exit.out);
     EXPECT_EQ(m_engine->RequestCount("/search"), searches) << "rows answered lately are skipped";
@@ -603,7 +581,7 @@ TEST_F(ListCommandLineTest, UnusualTrafficStopsEveryBrowserAndEndsWithThree)
     std::string err;
     // The list's own pause (3 s, varied by half) between pages: no browser
     // comes back for more before the hold has reached it.
-    const CExit exit = ProgramWithError({"--run", "--list", list, "--parallel", "3", "--pages", "5", "--no-notify"}, err);
+    const CExit exit = Program({"--run", "--list", list, "--parallel", "3", "--pages", "5", "--no-notify"}, &err);
     EXPECT_EQ(exit.code, 3) << exit.out << err;
     EXPECT_NE(err.find("unusual traffic"), std::string::npos) << err;
     EXPECT_NE(err.find("Open Trevano once"), std::string::npos) << err;

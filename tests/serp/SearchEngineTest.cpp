@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -2423,6 +2424,74 @@ TEST_F(serp, StoppedEngineStartsAgain)
     ASSERT_TRUE(m_engine.Start());
     EXPECT_EQ(Fetch(m_engine, "/plain").status, 200);
 }
+
+// --- Heavy pages ------------------------------------------------------------
+
+std::uint64_t Fnv1a(std::uint64_t hash, const std::string& bytes)
+{
+    for (unsigned char c : bytes)
+    {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Light result pages as they were before heavy pages came, told by a digest
+// of their bytes: every markup, with and without extras, desktop and phone.
+struct LightDigest
+{
+    SerpMarkup markup;
+    bool extras;
+    bool phone;
+    std::uint64_t digest; // FNV-1a over target, status and body of LIGHT_TARGETS
+    std::size_t bytes;    // of their bodies together
+};
+
+const char* const LIGHT_TARGETS[] = {
+    "/search?q=red+shoes&start=20",        "/search?q=M%C3%BCller+Stra%C3%9Fe&hl=de&lr=lang_de",
+    "/search?q=brot&start=10&hl=de&gl=AT", "/search?q=eight&start=10",
+    "/search?q=noresults",                 "/search?q=redirect",
+    "/search?q=o%27neil",                  "/search?q=x&start=300"};
+
+void PrintTo(const LightDigest& c, std::ostream* out)
+{
+    *out << MarkupName(c.markup) << (c.extras ? " extras" : "") << (c.phone ? " phone" : " desktop");
+}
+
+class LightPageTest : public ::testing::TestWithParam<LightDigest>
+{
+};
+
+TEST_P(LightPageTest, SameBytesAsBeforeHeavyPages)
+{
+    const LightDigest& c = GetParam();
+    CSearchEngine engine(MarkupTable(c.markup, c.extras));
+    ASSERT_TRUE(engine.Start());
+    std::uint64_t digest = 14695981039346656037ULL;
+    std::size_t bytes = 0;
+    for (const char* target : LIGHT_TARGETS)
+    {
+        const Answer answer = c.phone ? GetAs(engine, target, IPHONE) : Get(engine, target);
+        ASSERT_EQ(answer.status, 200) << target;
+        digest = Fnv1a(digest, std::string(target) + "\n" + std::to_string(answer.status) + "\n" + answer.body);
+        bytes += answer.body.size();
+    }
+    EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest << "ULL, " << std::dec << bytes;
+    EXPECT_EQ(bytes, c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    serp, LightPageTest,
+    ::testing::Values(LightDigest{SerpMarkup::Plain, false, false, 0, 0}, LightDigest{SerpMarkup::Plain, true, false, 0, 0},
+                      LightDigest{SerpMarkup::Goto, false, false, 0, 0}, LightDigest{SerpMarkup::Goto, true, false, 0, 0},
+                      LightDigest{SerpMarkup::UrlQ, false, false, 0, 0}, LightDigest{SerpMarkup::UrlQ, true, false, 0, 0},
+                      LightDigest{SerpMarkup::Plain, false, true, 0, 0}, LightDigest{SerpMarkup::Plain, true, true, 0, 0},
+                      LightDigest{SerpMarkup::Goto, false, true, 0, 0}, LightDigest{SerpMarkup::Goto, true, true, 0, 0},
+                      LightDigest{SerpMarkup::UrlQ, false, true, 0, 0}, LightDigest{SerpMarkup::UrlQ, true, true, 0, 0}),
+    [](const ::testing::TestParamInfo<LightDigest>& info) {
+        return MarkupParamName(info.param.markup, info.param.extras) + (info.param.phone ? "Phone" : "Desktop");
+    });
 
 // --- Ports ----------------------------------------------------------------
 
