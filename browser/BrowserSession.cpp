@@ -167,6 +167,7 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     gtk_window_group_add_window(group, GTK_WINDOW(frame->GetHandle()));
     g_object_unref(group);
 
+    SetViewHidden(WEBKIT_WEB_VIEW(view->GetNativeBackend()), !visible);
     frame->Show(visible);
     return session;
 }
@@ -237,6 +238,7 @@ bool CBrowserSession::Show(bool visible)
 {
     if (frame == nullptr)
         return false; // closed by the user
+    SetViewHidden(WEBKIT_WEB_VIEW(view->GetNativeBackend()), !visible);
     frame->Show(visible);
     if (visible)
     {

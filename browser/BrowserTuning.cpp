@@ -65,6 +65,66 @@ GObject* ConstructWebView(GType type, guint count, GObjectConstructParam* params
     return g_baseConstructor(type, count, params);
 }
 
+// The content filter of hidden views, compiled once by the engine; null
+// until it is (or when it cannot be).
+WebKitUserContentFilter* g_pQuietFilter = nullptr;
+constexpr const char* QUIET_FILTER_ID = "trevano-hidden-view";
+constexpr const char* QUIET_RULES = R"([{"trigger": {"url-filter": ".*",
+  "resource-type": ["image", "font", "media", "ping", "svg-document"]}, "action": {"type": "block"}}])";
+// Views hidden before the filter was there, to be given it when it comes.
+GPtrArray* g_pWaitingViews = nullptr;
+const GQuark g_quietQuark = g_quark_from_static_string("trevano-quiet");
+
+void ApplyQuiet(WebKitWebView* view, bool quiet)
+{
+    const bool now = g_object_get_qdata(G_OBJECT(view), g_quietQuark) != nullptr;
+    if (g_pQuietFilter == nullptr || quiet == now)
+        return;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    if (quiet)
+        webkit_user_content_manager_add_filter(content, g_pQuietFilter);
+    else
+        webkit_user_content_manager_remove_filter_by_id(content, QUIET_FILTER_ID);
+    g_object_set_qdata(G_OBJECT(view), g_quietQuark, quiet ? GINT_TO_POINTER(1) : nullptr);
+}
+
+void OnQuietFilterSaved(GObject* store, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    g_pQuietFilter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+    if (error != nullptr)
+        g_error_free(error);
+    g_object_unref(store);
+    if (g_pWaitingViews == nullptr)
+        return;
+    for (guint n = 0; n < g_pWaitingViews->len; ++n)
+    {
+        GWeakRef* ref = static_cast<GWeakRef*>(g_ptr_array_index(g_pWaitingViews, n));
+        if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(ref)))
+        {
+            if (g_object_get_qdata(G_OBJECT(view), g_quark_from_static_string("trevano-hidden")) != nullptr)
+                ApplyQuiet(view, true);
+            g_object_unref(view);
+        }
+        g_weak_ref_clear(ref);
+        g_free(ref);
+    }
+    g_ptr_array_free(g_pWaitingViews, TRUE);
+    g_pWaitingViews = nullptr;
+}
+
+// Once, from TuneWebEngine: the engine compiles the rules on its own time.
+void CompileQuietFilter()
+{
+    gchar* dir = g_build_filename(g_get_user_cache_dir(), "trevano", "content-filters", nullptr);
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir);
+    g_free(dir);
+    GBytes* rules = g_bytes_new_static(QUIET_RULES, std::strlen(QUIET_RULES));
+    webkit_user_content_filter_store_save(store, QUIET_FILTER_ID, rules, nullptr, OnQuietFilterSaved, nullptr);
+    g_bytes_unref(rules);
+}
+
 // Once, from TuneWebEngine.
 void HookWebViewConstructor()
 {
@@ -99,6 +159,8 @@ void TuneWebEngine()
         webkit_memory_pressure_settings_free(pressure);
     }
     HookWebViewConstructor();
+    if (g_tuning.bQuietHiddenViews)
+        CompileQuietFilter();
 }
 
 CSharedProcessScope::CSharedProcessScope()
@@ -135,4 +197,36 @@ void CSharedProcessScope::Made(WebKitWebView* view)
 void TuneView(WebKitWebView* view)
 {
     ApplyTuning(webkit_web_view_get_settings(view));
+}
+
+bool IsHiddenViewFilterReady()
+{
+    return g_pQuietFilter != nullptr;
+}
+
+void SetViewHidden(WebKitWebView* view, bool hidden)
+{
+    if (!g_tuning.bQuietHiddenViews)
+        return;
+    g_object_set_qdata(G_OBJECT(view), g_quark_from_static_string("trevano-hidden"),
+                       hidden ? GINT_TO_POINTER(1) : nullptr);
+    if (g_pQuietFilter == nullptr)
+    {
+        if (!hidden)
+            return;
+        if (g_pWaitingViews == nullptr)
+            g_pWaitingViews = g_ptr_array_new();
+        auto* ref = g_new0(GWeakRef, 1);
+        g_weak_ref_init(ref, view);
+        g_ptr_array_add(g_pWaitingViews, ref);
+        return;
+    }
+    const bool wasQuiet = g_object_get_qdata(G_OBJECT(view), g_quietQuark) != nullptr;
+    ApplyQuiet(view, hidden);
+    // Shown now: what the filter kept from the page comes as the user sees it.
+    if (wasQuiet && !hidden)
+        webkit_web_view_evaluate_javascript(
+            view,
+            "document.querySelectorAll('img').forEach(function (i) { var s = i.src; if (s) { i.src = ''; i.src = s; } });",
+            -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }

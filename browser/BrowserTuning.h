@@ -25,7 +25,15 @@ struct CBrowserTuning
     // network process only (a web process's are fixed with the engine's
     // default context, which wx makes); measured: no effect on a run.
     bool bMemoryPressure = false;
+    // Hidden views load no images, fonts, media and pings: a result page is
+    // read there, never looked at. A window shown to the user loads them
+    // (the page's images fetched then).
+    bool bQuietHiddenViews = true;
 };
+
+// Whether the engine has compiled the filter of hidden views (GUI thread);
+// until then they load everything.
+bool IsHiddenViewFilterReady();
 
 // Replaces the tuning; takes full effect only before the first browser
 // object is made (benchmarks compare the choices this way).

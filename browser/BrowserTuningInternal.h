@@ -26,3 +26,8 @@ private:
 
 // Choices for one view already made.
 void TuneView(WebKitWebView* view);
+
+// Whether the view is hidden from the user now (its loads kept quiet) or
+// shown (everything loads); GUI thread. Before the engine has compiled its
+// filter, hidden views load everything.
+void SetViewHidden(WebKitWebView* view, bool hidden);

@@ -17,6 +17,7 @@
 #include "BrowserDriver.h"
 #include "BrowserSession.h"
 #include "GuiCall.h"
+#include "BrowserTuning.h"
 #include "ProcessTable.h"
 #include "SearchEngine.h"
 #include "TestWait.h"
@@ -201,6 +202,26 @@ TEST_F(BrowserDriverTest, APresentationReachesThePagesOfNewAndMadeBrowserObjects
         EXPECT_EQ(seen.find("iPhone"), std::string::npos) << seen;
         EXPECT_NE(seen.find("|0|false|en-GB"), std::string::npos) << "no touch screen: " << seen;
         EXPECT_EQ(seen.find("|390|"), std::string::npos) << "a desktop's window again: " << seen;
+    });
+}
+
+TEST_F(BrowserDriverTest, AHiddenPageLoadsNoPicturesAndShownItDoes)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        // The engine compiles the filter on its own time after the first view.
+        ASSERT_TRUE(WaitFor([] { return CallOnGuiThread([] { return IsHiddenViewFilterReady(); }); }, 60s));
+        const int before = s_engine->RequestCount("/plain");
+        driver.Navigate(s_engine->Url("/fixture/with-image"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(Links(driver), (std::vector<std::string>{"https://picture.example/"}));
+        EXPECT_EQ(s_engine->RequestCount("/plain"), before) << "no picture for a hidden page";
+
+        // Shown to the user, the page gets its picture.
+        ASSERT_TRUE(driver.SetVisible(true));
+        EXPECT_TRUE(WaitFor([&] { return s_engine->RequestCount("/plain") > before; }, 30s));
+        driver.SetVisible(false);
     });
 }
 

@@ -2483,12 +2483,18 @@ TEST_P(LightPageTest, SameBytesAsBeforeHeavyPages)
 
 INSTANTIATE_TEST_SUITE_P(
     serp, LightPageTest,
-    ::testing::Values(LightDigest{SerpMarkup::Plain, false, false, 0, 0}, LightDigest{SerpMarkup::Plain, true, false, 0, 0},
-                      LightDigest{SerpMarkup::Goto, false, false, 0, 0}, LightDigest{SerpMarkup::Goto, true, false, 0, 0},
-                      LightDigest{SerpMarkup::UrlQ, false, false, 0, 0}, LightDigest{SerpMarkup::UrlQ, true, false, 0, 0},
-                      LightDigest{SerpMarkup::Plain, false, true, 0, 0}, LightDigest{SerpMarkup::Plain, true, true, 0, 0},
-                      LightDigest{SerpMarkup::Goto, false, true, 0, 0}, LightDigest{SerpMarkup::Goto, true, true, 0, 0},
-                      LightDigest{SerpMarkup::UrlQ, false, true, 0, 0}, LightDigest{SerpMarkup::UrlQ, true, true, 0, 0}),
+    ::testing::Values(LightDigest{SerpMarkup::Plain, false, false, 0x64f8fda6a90f6f99ULL, 15637},
+                      LightDigest{SerpMarkup::Plain, true, false, 0x49a5ee2789a2c77eULL, 50022},
+                      LightDigest{SerpMarkup::Goto, false, false, 0xc181161e0e62bb38ULL, 47660},
+                      LightDigest{SerpMarkup::Goto, true, false, 0x58b2fb6910e1d652ULL, 81856},
+                      LightDigest{SerpMarkup::UrlQ, false, false, 0x7538932415998805ULL, 43686},
+                      LightDigest{SerpMarkup::UrlQ, true, false, 0x834849b4aa192db5ULL, 77882},
+                      LightDigest{SerpMarkup::Plain, false, true, 0xbce8c565484a4fefULL, 26250},
+                      LightDigest{SerpMarkup::Plain, true, true, 0xbce8c565484a4fefULL, 26250},
+                      LightDigest{SerpMarkup::Goto, false, true, 0xcea9e4b54d677009ULL, 32751},
+                      LightDigest{SerpMarkup::Goto, true, true, 0xcea9e4b54d677009ULL, 32751},
+                      LightDigest{SerpMarkup::UrlQ, false, true, 0xd8de46006cc65900ULL, 29376},
+                      LightDigest{SerpMarkup::UrlQ, true, true, 0xd8de46006cc65900ULL, 29376}),
     [](const ::testing::TestParamInfo<LightDigest>& info) {
         return MarkupParamName(info.param.markup, info.param.extras) + (info.param.phone ? "Phone" : "Desktop");
     });
