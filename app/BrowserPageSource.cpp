@@ -80,6 +80,11 @@ void CBrowserPageSource::WatchRedirects(std::function<void(const std::string& ad
     m_pDriver->SetRedirectWatch(std::move(watch));
 }
 
+void CBrowserPageSource::ReadWhenReady(const std::string& readyScript)
+{
+    m_strReadyScript = readyScript;
+}
+
 bool CBrowserPageSource::IsValid() const
 {
     return m_pDriver->IsValid();
@@ -93,7 +98,7 @@ bool CBrowserPageSource::IsOnline() const
 CPageLoad CBrowserPageSource::Load(const std::string& address, std::chrono::milliseconds timeout)
 {
     m_pDriver->Navigate(address);
-    const bool complete = m_pDriver->Wait(static_cast<std::int32_t>(timeout.count()));
+    const bool complete = m_pDriver->WaitReady(static_cast<std::int32_t>(timeout.count()), m_strReadyScript);
     const CLoadReport report = m_pDriver->LastLoad();
     CPageLoad load;
     load.nHttpStatus = report.nHttpStatus;

@@ -24,6 +24,7 @@ public:
     void Prepare() override;
     void PresentAs(EDevice device, const CMarket& market) override;
     void WatchRedirects(std::function<void(const std::string& address)> watch) override;
+    void ReadWhenReady(const std::string& readyScript) override;
     bool IsValid() const override;
     bool IsOnline() const override;
     CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;
@@ -39,4 +40,5 @@ public:
 private:
     const std::atomic<bool>& m_quit;
     std::unique_ptr<CBrowserDriver> m_pDriver;
+    std::string m_strReadyScript;
 };

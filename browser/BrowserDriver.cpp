@@ -10,6 +10,7 @@
 #include <wx/webview.h>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "BrowserSession.h"
 #include "GuiCall.h"
@@ -23,6 +24,10 @@ using Load = CBrowserSession::Load;
 
 // How often Wait reads the state at the latest; it wakes earlier on events.
 constexpr std::chrono::milliseconds POLL_INTERVAL{250};
+// How often a loading page is asked whether it is ready to be read.
+constexpr std::chrono::milliseconds READY_LOOK{40};
+// How long a stopped load may take to report its end.
+constexpr std::chrono::milliseconds STOP_END_TIMEOUT{2000};
 // A new view's own start page loads within this time.
 constexpr std::chrono::milliseconds START_PAGE_TIMEOUT{10000};
 // A script that has not answered by then is taken as failed.
@@ -235,6 +240,63 @@ bool CBrowserDriver::Wait(std::int32_t timeoutMs)
             return false;
         if (timeoutMs > 0 && Clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
+    }
+}
+
+bool CBrowserDriver::WaitReady(std::int32_t timeoutMs, const std::string& readyScript)
+{
+    if (readyScript.empty())
+        return Wait(timeoutMs);
+    if (!m_pBrowser)
+        throw CBrowserError("Wait: no browser object");
+    auto session = m_pBrowser;
+    const Clock::time_point start = Clock::now();
+    for (;;)
+    {
+        Load load;
+        {
+            std::unique_lock<std::mutex> lock(session->mutex);
+            session->changed.wait_for(lock, READY_LOOK, [&] { return session->IsComplete() || session->gone; });
+            load = session->load;
+        }
+        if (load == Load::Complete || load == Load::Failed)
+            return true;
+        if (load == Load::Crashed || QuitRequested())
+            return false;
+        if (timeoutMs > 0 && Clock::now() - start > std::chrono::milliseconds(timeoutMs))
+            return false;
+        if (load != Load::Committed || RunScript(readyScript).value_or("") != "1")
+            continue;
+        // Read now; what the page still loads is of no use to a reader.
+        const bool stopped = CallOnGuiThread([&] {
+            wxWebView* view = session->view;
+            {
+                std::lock_guard<std::mutex> lock(session->mutex);
+                if (view == nullptr || session->load != Load::Committed)
+                    return false;
+                session->httpStatus = MainResourceStatusOf(view);
+                session->load = Load::Complete;
+                session->stopping = true;
+                session->changed.notify_all();
+            }
+            // Its handlers may run inside: not under the lock.
+            view->Stop();
+            return true;
+        });
+        if (stopped)
+        {
+            // Its end comes as events of its own, taken as such until the
+            // engine says it no longer loads: none reaches the next load.
+            const Clock::time_point stop = Clock::now();
+            while (Clock::now() - stop < STOP_END_TIMEOUT && CallOnGuiThread([&] {
+                       return session->view != nullptr &&
+                              webkit_web_view_is_loading(WEBKIT_WEB_VIEW(session->view->GetNativeBackend()));
+                   }))
+                PauseUnlessQuit(READY_LOOK / 2);
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->stopping = false;
+        }
+        return true;
     }
 }
 

@@ -74,6 +74,11 @@ public:
     // empty document). False when the time-out (ms; 0 or less: none) has
     // passed, when the web process died, or when the quit flag is set.
     bool Wait(std::int32_t timeoutMs);
+    // Wait, but done as soon as `readyScript` (a JavaScript expression)
+    // gives "1" on the document that has begun to load: the rest of its
+    // load (pictures, late scripts, slow hosts) is stopped then. A page
+    // the script never calls ready is waited for as Wait does.
+    bool WaitReady(std::int32_t timeoutMs, const std::string& readyScript);
     // Takes the current document's links (and its frames' links) and, when
     // a page script (a JavaScript expression giving a string) is given, its
     // answer on the same document. False, and nothing held, when there is

@@ -29,6 +29,13 @@ CBrowserSession::Load GetLoad(CBrowserSession& session)
     return session.load;
 }
 
+// An event of a load stopped on purpose, which belongs to no later load.
+bool EndOfStopped(CBrowserSession& session)
+{
+    std::lock_guard<std::mutex> lock(session.mutex);
+    return session.stopping;
+}
+
 void MarkGone(CBrowserSession& session)
 {
     std::lock_guard<std::mutex> lock(session.mutex);
@@ -47,13 +54,17 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, g
         SetLoad(*session, CBrowserSession::Load::Crashed);
 }
 
-// The HTTP status of the page the view shows; 0 when it came without one.
-int MainResourceStatus(wxWebView* view)
+} // namespace
+
+int MainResourceStatusOf(wxWebView* view)
 {
     WebKitWebResource* resource = webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(view->GetNativeBackend()));
     WebKitURIResponse* response = resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
     return response != nullptr ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
 }
+
+namespace
+{
 
 // A redirect tells where the page goes before the page has come: a page
 // that needs the user is known a page load earlier.
@@ -110,10 +121,12 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
             SetLoad(*session, Load::Committed);
     });
     view->Bind(wxEVT_WEBVIEW_LOADED, [session, view](wxWebViewEvent&) {
+        if (EndOfStopped(*session))
+            return;
         const Load load = GetLoad(*session);
         if (load == Load::Requested || load == Load::Committed)
         {
-            const int status = MainResourceStatus(view);
+            const int status = MainResourceStatusOf(view);
             {
                 std::lock_guard<std::mutex> lock(session->mutex);
                 session->httpStatus = status;
@@ -124,7 +137,7 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     view->Bind(wxEVT_WEBVIEW_ERROR, [session](wxWebViewEvent& event) {
         // The previous load, cancelled by the new request, reports itself
         // after that request: it is not the new page's failure.
-        if (event.GetInt() == wxWEBVIEW_NAV_ERR_USER_CANCELLED)
+        if (event.GetInt() == wxWEBVIEW_NAV_ERR_USER_CANCELLED || EndOfStopped(*session))
             return;
         const Load load = GetLoad(*session);
         if (load == Load::Requested || load == Load::Committed)

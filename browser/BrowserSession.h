@@ -71,6 +71,9 @@ struct CBrowserSession
     std::condition_variable changed;
     Load load = Load::None;
     bool gone = false; // the window has been closed
+    // The load was stopped once its document was read: its own end is still
+    // to come and belongs to no later load.
+    bool stopping = false;
     // What the last load ended with: the HTTP status of its page (0 when
     // none came), or the error that ended it.
     int httpStatus = 0;
@@ -89,6 +92,10 @@ struct CBrowserSession
     void Close();
     bool IsComplete() const { return load == Load::Complete || load == Load::Failed; }
 };
+
+// The HTTP status of the page the view shows; 0 when it came without one
+// (GUI thread).
+int MainResourceStatusOf(wxWebView* view);
 
 // Whether this machine has a web engine for the browser objects.
 bool IsWebEngineAvailable();

@@ -344,6 +344,17 @@ bool CGoogleSerp::HoldsResults(const CSerpPage& page) const
     return page.organicCount > 0 && PathOf(page.url) == "/search";
 }
 
+std::string CGoogleSerp::ReadyScript() const
+{
+    return R"JS((function () {
+  if (document.readyState === 'loading') return '0';
+  var links = document.links;
+  for (var i = 0; i < links.length; i++)
+    if (typeof links[i].href === 'string' && links[i].href.toLowerCase().indexOf('&start=') >= 0) return '1';
+  return '0';
+})())JS";
+}
+
 std::string CGoogleSerp::PageScript() const
 {
     return PAGE_SCRIPT;

@@ -21,6 +21,8 @@ public:
     // engines of tests and demos stand on 127.0.0.1).
     bool HoldsResults(const CSerpPage& page) const override;
     std::string PageScript() const override;
+    // Parsed, and a link holds "&start=", as HasResultList asks.
+    std::string ReadyScript() const override;
     bool ParsePage(const std::string& answer, CSerpPage& page) const override;
     // The consent page (host consent.<search domain>, or a form that posts to
     // a consent host or path) and the "unusual traffic" page (path /sorry/,

@@ -115,6 +115,7 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
         if (source)
         {
             source->PresentAs(run->Input().eDevice, run->Market());
+            source->ReadWhenReady(run->Engine().ReadyScript());
             // Without a user, a redirect to a page that needs one holds
             // every browser before the page itself has come.
             std::shared_ptr<CEngineHold> hold = run->Input().bInteractive ? nullptr : run->Input().engineHold;

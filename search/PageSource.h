@@ -61,6 +61,9 @@ public:
     // loads that follow, as soon as it is followed, on any thread; empty:
     // none. Sources that cannot tell ignore it.
     virtual void WatchRedirects(std::function<void(const std::string& address)> watch) { (void)watch; }
+    // The loads that follow may end as soon as `readyScript` (the engine's
+    // ReadyScript) says the page can be read; empty: when they are complete.
+    virtual void ReadWhenReady(const std::string& readyScript) { (void)readyScript; }
     // A browser object is held.
     virtual bool IsValid() const = 0;
     virtual bool IsOnline() const = 0;

@@ -94,6 +94,11 @@ public:
     // no numbered pages, and their last one to no next page either, so
     // HasResultList may find no result list on them.
     virtual bool HoldsResults(const CSerpPage& page) const = 0;
+    // A script (an expression giving "1" or "0") that tells, while a page
+    // still loads, that its document is parsed and holds its result list:
+    // it may be read then, and the rest of its load left. Empty: wait for
+    // every page to load.
+    virtual std::string ReadyScript() const { return std::string(); }
     // A script for the browser that reads the shown page; its answer goes to
     // ParsePage.
     virtual std::string PageScript() const = 0;

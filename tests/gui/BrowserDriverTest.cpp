@@ -225,6 +225,29 @@ TEST_F(BrowserDriverTest, AHiddenPageLoadsNoPicturesAndShownItDoes)
     });
 }
 
+TEST_F(BrowserDriverTest, APageIsReadOnceItsDocumentIsReadyAndTheRestOfItsLoadLeft)
+{
+    const std::string ready = "(document.readyState !== 'loading' && document.querySelector('a[href*=\"start=\"]'))"
+                              " ? '1' : '0'";
+    OnWorker([&](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        // A script of the page never comes: its load never completes.
+        driver.Navigate(s_engine->Url("/fixture/late-part"));
+        EXPECT_FALSE(driver.Wait(1500)) << "the load itself does not end";
+        EXPECT_TRUE(driver.WaitReady(60000, ready)) << "read once parsed with its paging";
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(Links(driver).front(), "https://result.example/one");
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Loaded);
+        EXPECT_EQ(driver.LastLoad().nHttpStatus, 200);
+
+        // The stopped load's end reaches no later load.
+        driver.Navigate(s_engine->Url("/frames"));
+        ASSERT_TRUE(driver.WaitReady(30000, ready)) << "a page never ready is waited for to the end";
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(Links(driver).front(), "http://a.example/1");
+    });
+}
+
 TEST_F(BrowserDriverTest, WaitEndsAfterTheTimeoutOnAPageThatNeverCompletes)
 {
     OnWorker([](CBrowserDriver& driver) {

@@ -364,9 +364,10 @@ inline std::string ScriptFunctions(int first, int count, CRandom& random)
 
 // How many functions each script block defines, and the classes of the
 // style sheets.
-constexpr int HEAD_FUNCTIONS = 520;
-constexpr int LATE_FUNCTIONS = 700; // in each of the three late blocks
-constexpr int STYLE_RULES[] = {2600, 1800, 1300};
+constexpr int HEAD_FUNCTIONS = 600;
+constexpr int LATE_FUNCTIONS = 820; // in each of the three late blocks
+constexpr int STYLE_RULES[] = {1300, 850, 650};
+constexpr int ALL_STYLE_RULES = 1300 + 850 + 650;
 constexpr int TOP_IMAGES = 8;
 constexpr int FOOT_IMAGES = 32;
 constexpr int BACKGROUND_IMAGES = 20;
@@ -445,7 +446,7 @@ inline CParts BuildParts()
                          std::to_string(STAGE_NODES) +
                          " > i; i++) {\n"
                          "    var d = document.createElement('div');\n"
-                         "    d.className = 'hv-n hv-c' + (i * 7 % 5700);\n"
+                         "    d.className = 'hv-n hv-c' + (i * 7 % " + std::to_string(ALL_STYLE_RULES) + ");\n"
                          "    var s = document.createElement('span');\n"
                          "    s.textContent = 'Item ' + i + ' ' + window['hv_f' + (" +
                          first + " + i % " + late +

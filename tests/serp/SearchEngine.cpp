@@ -25,6 +25,7 @@
 
 #include <httplib.h>
 
+#include "HeavyPage.h"
 #include "UrlText.h"
 
 namespace
@@ -36,6 +37,8 @@ const char* const HTML = "text/html; charset=utf-8";
 constexpr int RESULTS_PER_PAGE = 10;
 constexpr int PAGE_LINKS = 10; // page numbers shown at the foot, as Google does
 constexpr auto SLOW_DELAY = 2s;
+// The longest delay a heavy page's asset may ask for.
+constexpr long MAX_ASSET_DELAY_MS = 2000;
 constexpr auto HANG_LIMIT = 60s;
 // Ten browsers at once, each with a few connections, some of them held by
 // hanging pages: more workers than httplib's default of eight.
@@ -465,6 +468,10 @@ struct CSearchEngine::Impl
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     std::atomic<int> port{0};
+    // Heavy pages: a port of 127.0.0.1 bound but never listening, so that
+    // connections to it are refused and no other server can take it.
+    int refusedSocket = -1;
+    std::atomic<int> refusedPort{0};
     std::atomic<bool> consentRequired{false};
     // Written under logMutex, so that a search's way and its record agree.
     std::atomic<bool> blocked{false};
@@ -487,10 +494,30 @@ struct CSearchEngine::Impl
     std::string Origin(const char* host) const { return std::string("http://") + host + ":" + std::to_string(port); }
 
     // Waits until Stop() or the time-out; true when stopping.
-    bool WaitForStop(std::chrono::seconds timeout)
+    template <class Rep, class Period> bool WaitForStop(std::chrono::duration<Rep, Period> timeout)
     {
         std::unique_lock<std::mutex> lock(stopMutex);
         return stopCondition.wait_for(lock, timeout, [this] { return stopping; });
+    }
+
+    // A free port of 127.0.0.1 that refuses connections while the engine runs.
+    bool BindRefusedPort()
+    {
+        const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (sock < 0 || ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        {
+            if (sock >= 0)
+                ::close(sock);
+            return false;
+        }
+        refusedSocket = sock;
+        refusedPort = ntohs(address.sin_port);
+        return true;
     }
 
     // A result on a host that holds none of the table's domains, so that
@@ -721,7 +748,9 @@ struct CSearchEngine::Impl
         }
         if (audience.mobile)
         {
-            response.set_content(Document(title, body + MobileResults(query, key, page, audience), true), HTML);
+            response.set_content(
+                ResultPage(title, body + MobileResults(query, key, page, audience), true, query, key, page, audience),
+                HTML);
             return;
         }
 
@@ -766,7 +795,69 @@ struct CSearchEngine::Impl
 
         if (key != "noresults")
             body += Pagination(query, page, audience);
-        response.set_content(Document(title, body), HTML);
+        response.set_content(ResultPage(title, body, false, query, key, page, audience), HTML);
+    }
+
+    // A page of results: light as Document() writes it, or heavy (see
+    // SearchEngine.h) with the same body inside.
+    std::string ResultPage(const std::string& title, const std::string& body, bool phone, const std::string& query,
+                           const std::string& key, int page, const Audience& audience) const
+    {
+        if (!table.heavy)
+            return Document(title, body, phone);
+        const serp_heavy::CParts& parts = serp_heavy::Parts();
+        // The page's own values, the same for the same request.
+        const std::string ei = Hex(serp_heavy::Fnv1a(key + "\n" + std::to_string(page) + "\n" + audience.market +
+                                                     (phone ? "\nmobile" : "\ndesktop")),
+                                   16);
+        const int delay = 300 + static_cast<int>(serp_heavy::Fnv1a(ei) % 501);
+        const std::string refused = "http://" + std::string(LOOPBACK) + ":" + std::to_string(refusedPort) + "/heavy/gone";
+        const std::string thumb = "/heavy/asset?n=thumb-" + ei + "-";
+        auto image = [](const std::string& src, int width, int height) {
+            return "<img src=\"" + HtmlEscape(src) + "\" alt=\"\" width=\"" + std::to_string(width) + "\" height=\"" +
+                   std::to_string(height) + "\">";
+        };
+        return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" +
+               std::string(phone ? "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" : "") +
+               "<title>" + HtmlEscape(title) + "</title>\n" + parts.styles + "<script>var hvConfig = {\"ei\": \"" + ei +
+               "\", \"refused\": \"" + refused + "?ei=" + ei + "\", \"slow\": \"" + Origin("localhost") +
+               "/heavy/slow?ei=" + ei + "\"};</script>\n" + parts.headScript +
+               "<script async src=\"/heavy/asset?n=script-main&amp;ms=600\"></script>\n</head>\n<body>\n"
+               "<div id=\"heavy-top\" class=\"hv-top\">" +
+               image("/heavy/asset?n=logo", 160, 64) + parts.topImages + "</div>\n" + body +
+               "<div id=\"heavy-foot\" class=\"hv-foot\"><a class=\"hv-adv\" href=\"" +
+               HtmlEscape("/advanced_search?q=" + QueryEncode(query)) + "\" ping=\"" +
+               HtmlEscape("/gen_204?atyp=i&ct=adv&ei=" + ei) + "\">Advanced search</a>" +
+               image(thumb + "1&ms=" + std::to_string(delay), 92, 92) + image(thumb + "2", 92, 92) +
+               image(thumb + "3", 92, 92) + image(refused + ".gif?ei=" + ei, 1, 1) + parts.footImages +
+               "<div id=\"heavy-stage\"></div></div>\n" + parts.lateScripts + "</body></html>\n";
+    }
+
+    // /heavy/asset?n=NAME[&ms=D]: what heavy pages load from this host.
+    void HeavyAsset(const httplib::Request& request, httplib::Response& response)
+    {
+        std::string body;
+        std::string type;
+        bool shared = false;
+        if (!serp_heavy::Asset(request.get_param_value("n"), body, type, shared))
+        {
+            response.status = 404;
+            return;
+        }
+        const long ms = std::strtol(request.get_param_value("ms").c_str(), nullptr, 10);
+        if (ms > 0 && WaitForStop(std::chrono::milliseconds(std::min(ms, MAX_ASSET_DELAY_MS))))
+        {
+            response.status = 503;
+            return;
+        }
+        response.set_header("Cache-Control", shared ? "public, max-age=86400" : "no-store");
+        response.set_content(body, type.c_str());
+    }
+
+    // A host of heavy pages that answers late and fails.
+    void HeavySlow(httplib::Response& response)
+    {
+        response.status = WaitForStop(SLOW_DELAY) ? 503 : 504;
     }
 
     // What a phone's result page shows under the search form: its results
@@ -1201,6 +1292,14 @@ struct CSearchEngine::Impl
         to.Get("/goto", [this](const httplib::Request& request, httplib::Response& response) {
             Goto(request, response);
         });
+        to.Get("/heavy/asset", [this](const httplib::Request& request, httplib::Response& response) {
+            HeavyAsset(request, response);
+        });
+        to.Get("/heavy/slow", [this](const httplib::Request&, httplib::Response& response) { HeavySlow(response); });
+        // The pings of heavy pages: sendBeacon posts, <a ping> too.
+        const auto gen204 = [](const httplib::Request&, httplib::Response& response) { response.status = 204; };
+        to.Get("/gen_204", gen204);
+        to.Post("/gen_204", gen204);
         to.set_error_handler([](const httplib::Request&, httplib::Response& response) { Error(response); });
     }
 };
@@ -1238,6 +1337,8 @@ bool CSearchEngine::Start(int port)
     else if (server->bind_to_port(LOOPBACK, port))
         bound = port;
     if (bound <= 0)
+        return false;
+    if (d.table.heavy && !d.BindRefusedPort())
         return false;
 
     {
@@ -1288,6 +1389,10 @@ void CSearchEngine::Stop()
     d.listener.join();
     d.server.reset();
     d.port = 0;
+    if (d.refusedSocket >= 0)
+        ::close(d.refusedSocket);
+    d.refusedSocket = -1;
+    d.refusedPort = 0;
 }
 
 int CSearchEngine::Port() const

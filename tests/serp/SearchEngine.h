@@ -39,6 +39,16 @@
 //                             markup a 302 to its q when q is an http(s)
 //                             address)
 //   POST /url                 204: the ping a browser sends for a Goto link
+//   /heavy/asset?n=NAME[&ms=D] what heavy pages (below) load from this host:
+//                             "logo" and "thumb-..." PNG images, "script-..."
+//                             a script, "font-..." a font file (bytes no font
+//                             decoder takes); the same bytes for the same
+//                             NAME, after D milliseconds (at most 2000) when
+//                             given; "thumb-..." with Cache-Control:
+//                             no-store, the others kept a day; 404 for other
+//                             names
+//   /heavy/slow               504 after 2 seconds: a failing host of heavy pages
+//   /gen_204 (GET or POST)    204: the pings of heavy pages
 //
 // Market and device of a search, which decide the table hits a page shows
 // (SerpHit::market, SerpHit::device):
@@ -148,6 +158,39 @@
 // counted per (query, page) over the searches that get past consent and
 // unusual traffic.
 //
+// Heavy pages (SerpTable::heavy): result pages of a real page's weight,
+// built after public descriptions of Google's result pages, never from a
+// saved one. Every result page (desktop and phone, any markup, with or
+// without extras) holds its body exactly as a light page writes it, and
+// around it about 1.2 MB in all:
+//   head           three <style> blocks (thousands of rules, an @font-face
+//                  on /heavy/asset?n=font-..., 20 data-URI backgrounds), a
+//                  small <script> with the page's own values (hvConfig), a
+//                  <script> block that defines hundreds of functions and
+//                  computes over arrays as it runs, and an async <script>
+//                  from /heavy/asset?n=script-... (600 ms the first time)
+//   before body    <div id="heavy-top">: the /heavy/asset?n=logo image and
+//                  eight data-URI images
+//   after body     <div id="heavy-foot">: an <a ping> to /advanced_search
+//                  (its ping to /gen_204), three thumbnails of the page on
+//                  /heavy/asset?n=thumb-... (the first after 300 to 800 ms,
+//                  the same for the same page), an image on a refused port
+//                  of 127.0.0.1, 32 data-URI images, the spans painted by
+//                  the backgrounds and <div id="heavy-stage">; then three
+//                  <script> blocks of more functions: one builds 320 nodes
+//                  in #heavy-stage, one sends data through JSON, a sort and
+//                  a regular expression, one waits for the load event to
+//                  send navigator.sendBeacon('/gen_204?...'), ask the
+//                  refused port and http://localhost:PORT/heavy/slow, and
+//                  change nodes in a timeout, 60 animation frames and a
+//                  repeating timer of three seconds
+// So the results and page links are parsed before most of the scripts, as
+// on real pages. The data-URI images (PNG and GIF, 1 to 5 KB each), the
+// styles and the scripts are the same on every page of every engine; the
+// same request gives the same bytes. Subresources stand on 127.0.0.1 or
+// localhost only. Scripts and styles hold no '<'. Other pages (consent,
+// unusual traffic, errors, a page past the last, "hang") stay light.
+//
 // Some query words change the answer to a search:
 //   "noresults"  result links, but no link to another result page (to a
 //                phone: no results at all, see the mobile layout)
@@ -244,6 +287,7 @@ struct SerpTable
     int totalPages = 30; // result pages of every query; page links stop at the last
     SerpMarkup markup = SerpMarkup::Plain;
     bool extras = false;                  // blocks around and in the results (above)
+    bool heavy = false;                   // result pages of a real page's weight (above)
     std::vector<SerpPageSize> pageSizes;  // the first entry for a page counts
     std::vector<SerpFailure> failures;    // the first entry for a page counts
 };

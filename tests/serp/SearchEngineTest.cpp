@@ -2437,8 +2437,16 @@ std::uint64_t Fnv1a(std::uint64_t hash, const std::string& bytes)
     return hash;
 }
 
+SerpTable HeavyTable(SerpMarkup markup, bool extras)
+{
+    SerpTable table = MarkupTable(markup, extras);
+    table.heavy = true;
+    return table;
+}
+
 // Light result pages as they were before heavy pages came, told by a digest
-// of their bytes: every markup, with and without extras, desktop and phone.
+// of their bytes: every markup, with and without extras, desktop and phone;
+// a heavy engine of the same table serving beside them.
 struct LightDigest
 {
     SerpMarkup markup;
@@ -2466,8 +2474,11 @@ class LightPageTest : public ::testing::TestWithParam<LightDigest>
 TEST_P(LightPageTest, SameBytesAsBeforeHeavyPages)
 {
     const LightDigest& c = GetParam();
+    CSearchEngine heavy(HeavyTable(c.markup, c.extras));
     CSearchEngine engine(MarkupTable(c.markup, c.extras));
+    ASSERT_TRUE(heavy.Start());
     ASSERT_TRUE(engine.Start());
+    ASSERT_EQ(Get(heavy, LIGHT_TARGETS[0]).status, 200);
     std::uint64_t digest = 14695981039346656037ULL;
     std::size_t bytes = 0;
     for (const char* target : LIGHT_TARGETS)
@@ -2498,6 +2509,336 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LightDigest>& info) {
         return MarkupParamName(info.param.markup, info.param.extras) + (info.param.phone ? "Phone" : "Desktop");
     });
+
+// The contents of every element written exactly as OPENING ... </TAG>, in order.
+std::vector<std::string> Contents(const std::string& html, const std::string& opening, const std::string& closing)
+{
+    std::vector<std::string> contents;
+    for (auto at = html.find(opening); at != std::string::npos; at = html.find(opening, at))
+    {
+        const auto begin = at + opening.size();
+        const auto end = html.find(closing, begin);
+        if (end == std::string::npos)
+            break;
+        contents.push_back(html.substr(begin, end - begin));
+        at = end;
+    }
+    return contents;
+}
+
+// What stands between <body> and </body> of a page.
+std::string BodyOf(const std::string& html)
+{
+    const auto begin = html.find("<body>\n");
+    const auto end = html.rfind("</body>");
+    return begin == std::string::npos || end == std::string::npos ? "" : html.substr(begin + 7, end - begin - 7);
+}
+
+std::string Base64Decode(const std::string& text)
+{
+    static const std::string ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (char c : text)
+    {
+        if (c == '=')
+            break;
+        const auto value = ALPHABET.find(c);
+        if (value == std::string::npos)
+            return "<not base64>";
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            bytes += static_cast<char>((group >> bits) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+const char* const PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+
+using HeavyParam = std::tuple<SerpMarkup, bool, bool>; // markup, extras, phone
+
+class HeavyPageTest : public ::testing::TestWithParam<HeavyParam>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_light.Start());
+        ASSERT_TRUE(m_heavy.Start());
+    }
+
+    Answer Page(const CSearchEngine& engine, const std::string& target) const
+    {
+        return m_phone ? GetAs(engine, target, IPHONE) : Get(engine, target);
+    }
+
+    const SerpMarkup m_markup = std::get<0>(GetParam());
+    const bool m_phone = std::get<2>(GetParam());
+    CSearchEngine m_light{MarkupTable(m_markup, std::get<1>(GetParam()))};
+    CSearchEngine m_heavy{HeavyTable(m_markup, std::get<1>(GetParam()))};
+};
+
+// A heavy page weighs what a real one does and holds the light page's
+// results and links as they are, parsed before most of its scripts.
+TEST_P(HeavyPageTest, HoldsTheLightPageEarlyInAboutOneMegabyte)
+{
+    for (const char* target : {"/search?q=red+shoes&start=20", "/search?q=eight&start=10", "/search?q=noresults"})
+    {
+        SCOPED_TRACE(target);
+        const Answer light = Page(m_light, target);
+        const Answer heavy = Page(m_heavy, target);
+        ASSERT_EQ(light.status, 200);
+        ASSERT_EQ(heavy.status, 200);
+        ExpectHtmlPage(heavy);
+        EXPECT_GE(heavy.body.size(), 1000000u);
+        EXPECT_LE(heavy.body.size(), 1500000u);
+
+        const std::string lightBody = BodyOf(light.body);
+        ASSERT_FALSE(lightBody.empty());
+        const auto bodyAt = heavy.body.find(lightBody);
+        ASSERT_NE(bodyAt, std::string::npos) << "the light page's body, byte for byte";
+
+        const Dom lightDom(light.body);
+        const Dom heavyDom(heavy.body);
+        ASSERT_TRUE(heavyDom.WellFormed());
+        const auto hrefs = [](const Dom& dom, const std::vector<int>& links) {
+            std::vector<std::string> values;
+            for (int link : links)
+                values.push_back(dom.Attribute(link, "href"));
+            return values;
+        };
+        const std::vector<std::string> organic =
+            m_phone ? hrefs(lightDom, MobileLinksOf(lightDom).organic) : hrefs(lightDom, OrganicLinks(lightDom));
+        EXPECT_EQ(m_phone ? hrefs(heavyDom, MobileLinksOf(heavyDom).organic) : hrefs(heavyDom, OrganicLinks(heavyDom)),
+                  organic);
+        EXPECT_EQ(organic.empty(), m_phone && std::string(target) == "/search?q=noresults");
+        EXPECT_EQ(LinksOf(heavy.body).pages, LinksOf(light.body).pages);
+
+        // Most of the scripts come after the results and page links.
+        std::size_t scriptBytes = 0;
+        std::size_t laterBytes = 0;
+        for (auto at = heavy.body.find("<script>"); at != std::string::npos; at = heavy.body.find("<script>", at + 1))
+        {
+            const std::size_t length = heavy.body.find("</script>", at) - at;
+            scriptBytes += length;
+            laterBytes += at > bodyAt + lightBody.size() ? length : 0;
+        }
+        EXPECT_GT(scriptBytes, 400000u);
+        EXPECT_GT(laterBytes, scriptBytes / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(serp, HeavyPageTest,
+                         ::testing::Combine(::testing::Values(SerpMarkup::Plain, SerpMarkup::Goto, SerpMarkup::UrlQ),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<HeavyParam>& info) {
+                             return MarkupParamName(std::get<0>(info.param), std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "Phone" : "Desktop");
+                         });
+
+class HeavyEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_engine.Start()); }
+
+    CSearchEngine m_engine{HeavyTable(SerpMarkup::Goto, true)};
+};
+
+// The same request, the same bytes; other pages share the large scripts and
+// styles, as a site's pages do.
+TEST_F(HeavyEngineTest, SameRequestSameBytesAndSharedScriptsAndStyles)
+{
+    const std::string target = "/search?q=red+shoes&start=20";
+    const Answer first = Get(m_engine, target);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_TRUE(Get(m_engine, target).body == first.body);
+
+    const auto shared = [](const std::string& html) {
+        std::vector<std::string> blocks = Contents(html, "<style>", "</style>");
+        for (const std::string& script : Contents(html, "<script>", "</script>"))
+            if (script.rfind("var hvConfig", 0) != 0)
+                blocks.push_back(script);
+        return blocks;
+    };
+    const std::vector<std::string> blocks = shared(first.body);
+    EXPECT_EQ(blocks.size(), 7u) << "three styles, four scripts";
+    for (const Answer& other : {Get(m_engine, "/search?q=shoes&start=40&hl=de"),
+                                GetAs(m_engine, "/search?q=brot&start=10", IPHONE)})
+    {
+        ASSERT_EQ(other.status, 200);
+        EXPECT_TRUE(other.body != first.body);
+        EXPECT_TRUE(shared(other.body) == blocks);
+    }
+}
+
+// Thousands of style rules, 40 to 80 images of a few KB as data URIs (some
+// as CSS backgrounds), the ping, and subresources on loopback hosts only.
+TEST_F(HeavyEngineTest, PageCarriesWhatARealOneDoesOnLoopbackHostsOnly)
+{
+    const std::string target = "/search?q=red+shoes&start=20";
+    const Answer page = Get(m_engine, target);
+    ASSERT_EQ(page.status, 200);
+    std::size_t rules = 0;
+    for (const std::string& style : Contents(page.body, "<style>", "</style>"))
+        rules += static_cast<std::size_t>(std::count(style.begin(), style.end(), '{'));
+    EXPECT_GE(rules, 2000u);
+
+    const std::vector<std::string> elements = Contents(page.body, "src=\"data:image/", "\"");
+    const std::vector<std::string> backgrounds = Contents(page.body, "url(data:image/", ")");
+    EXPECT_GE(backgrounds.size(), 10u);
+    EXPECT_GE(elements.size() + backgrounds.size(), 40u);
+    EXPECT_LE(elements.size() + backgrounds.size(), 80u);
+    std::vector<std::string> images = elements;
+    images.insert(images.end(), backgrounds.begin(), backgrounds.end());
+    for (const std::string& image : images)
+    {
+        const auto comma = image.find(";base64,");
+        ASSERT_NE(comma, std::string::npos) << image.substr(0, 40);
+        const std::string type = image.substr(0, comma);
+        const std::string bytes = Base64Decode(image.substr(comma + 8));
+        EXPECT_TRUE((type == "png" && bytes.rfind(PNG_SIGNATURE, 0) == 0) ||
+                    (type == "gif" && bytes.rfind("GIF89a", 0) == 0))
+            << type;
+        EXPECT_GE(bytes.size(), 1000u);
+        EXPECT_LE(bytes.size(), 8000u);
+    }
+
+    std::string scripts;
+    for (const std::string& script : Contents(page.body, "<script>", "</script>"))
+        scripts += script;
+    EXPECT_NE(scripts.find("navigator.sendBeacon('/gen_204?"), std::string::npos);
+    const Dom dom(page.body);
+    ASSERT_TRUE(dom.WellFormed());
+    const std::vector<int> pinging = dom.Find([&dom](int i) {
+        return dom[i].tag == "a" && dom.Attribute(i, "ping").rfind("/gen_204?", 0) == 0;
+    });
+    ASSERT_EQ(pinging.size(), 1u);
+    EXPECT_FALSE(dom.IsWithin(pinging[0], dom.Id("search")));
+
+    // Around the light page's body every address names a loopback host: this
+    // engine seen as localhost, and another port of 127.0.0.1.
+    CSearchEngine light(MarkupTable(SerpMarkup::Goto, true));
+    ASSERT_TRUE(light.Start());
+    const std::string lightBody = BodyOf(Get(light, target).body);
+    const auto bodyAt = page.body.find(lightBody);
+    ASSERT_NE(bodyAt, std::string::npos);
+    std::set<std::string> hosts;
+    for (const std::string& part : {page.body.substr(0, bodyAt), page.body.substr(bodyAt + lightBody.size())})
+        for (const std::string scheme : {"http://", "https://"})
+            for (auto at = part.find(scheme); at != std::string::npos; at = part.find(scheme, at + 1))
+            {
+                const auto begin = at + scheme.size();
+                hosts.insert(part.substr(begin, part.find_first_of("/?\"", begin) - begin));
+            }
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_EQ(hosts.count("localhost:" + std::to_string(m_engine.Port())), 1u);
+    const std::string refused = *hosts.begin();
+    EXPECT_EQ(refused.rfind("127.0.0.1:", 0), 0u) << refused;
+    EXPECT_NE(refused, m_engine.HostPort());
+}
+
+// Status, type and bytes of an asset as the engine sends them.
+struct AssetAnswer
+{
+    int status = 0;
+    std::string contentType;
+    std::string cacheControl;
+    std::string body;
+};
+
+AssetAnswer FetchAsset(const CSearchEngine& engine, const std::string& target)
+{
+    const auto client = ClientOf(engine.Port());
+    client->set_read_timeout(30s);
+    AssetAnswer answer;
+    if (auto result = client->Get(target))
+        answer = {result->status, result->get_header_value("Content-Type"), result->get_header_value("Cache-Control"),
+                  result->body};
+    return answer;
+}
+
+// Every asset a page names on the search host answers, with the same bytes
+// each time, the slow ones no sooner than they say; the pings are taken.
+TEST_F(HeavyEngineTest, AssetsOfThePageAnswer)
+{
+    const Answer page = Get(m_engine, "/search?q=red+shoes&start=20");
+    ASSERT_EQ(page.status, 200);
+    std::set<std::string> assets;
+    for (const std::string& src : Contents(page.body, "src=\"/heavy/asset?", "\""))
+        assets.insert("/heavy/asset?" + HtmlUnescape(src));
+    for (const std::string& url : Contents(page.body, "url(/heavy/asset?", ")"))
+        assets.insert("/heavy/asset?" + url);
+    // The logo, three thumbnails, a script and a font.
+    ASSERT_EQ(assets.size(), 6u);
+    std::set<std::string> types;
+    int delayed = 0;
+    for (const std::string& asset : assets)
+    {
+        SCOPED_TRACE(asset);
+        const auto start = std::chrono::steady_clock::now();
+        const AssetAnswer answer = FetchAsset(m_engine, asset);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(answer.status, 200);
+        ASSERT_FALSE(answer.body.empty());
+        types.insert(answer.contentType);
+        if (answer.contentType == "image/png")
+            EXPECT_EQ(answer.body.rfind(PNG_SIGNATURE, 0), 0u);
+        const bool thumbnail = asset.find("n=thumb-") != std::string::npos;
+        EXPECT_EQ(answer.cacheControl, thumbnail ? "no-store" : "public, max-age=86400");
+        const auto ms = asset.find("&ms=");
+        if (ms != std::string::npos)
+        {
+            ++delayed;
+            EXPECT_GE(took, std::chrono::milliseconds(std::stoi(asset.substr(ms + 4))));
+        }
+        EXPECT_TRUE(FetchAsset(m_engine, asset).body == answer.body) << "the same bytes again";
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"image/png", "text/javascript", "font/woff2"}));
+    EXPECT_EQ(delayed, 2) << "a thumbnail and the script";
+    for (const char* unknown : {"/heavy/asset?n=nothing", "/heavy/asset?n=", "/heavy/asset?n=..%2Flogo",
+                                "/heavy/asset?n=Logo"})
+        EXPECT_EQ(FetchAsset(m_engine, unknown).status, 404) << unknown;
+
+    EXPECT_EQ(Get(m_engine, "/gen_204?atyp=i&ct=adv").status, 204);
+    const Answer beacon = Exchange(m_engine, RequestHead(m_engine, "POST", "/gen_204?atyp=i&ct=load", "") +
+                                                 "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: 4\r\n\r\nload");
+    EXPECT_EQ(beacon.status, 204);
+    EXPECT_EQ(m_engine.RequestCount("/gen_204"), 2);
+}
+
+// The failing hosts of a heavy page: localhost answers late with an error,
+// the other port of 127.0.0.1 refuses.
+TEST_F(HeavyEngineTest, FailingHostsFail)
+{
+    const Answer page = Get(m_engine, "/search?q=shoes");
+    ASSERT_EQ(page.status, 200);
+    const std::vector<std::string> config = Contents(page.body, "\"refused\": \"http://127.0.0.1:", "/");
+    ASSERT_EQ(config.size(), 1u);
+    const int refusedPort = std::stoi(config[0]);
+    ASSERT_NE(refusedPort, m_engine.Port());
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(refusedPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int connected = ::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(sock);
+    EXPECT_EQ(connected, -1);
+    EXPECT_EQ(error, ECONNREFUSED);
+
+    const std::vector<std::string> slow = Contents(page.body, "\"slow\": \"" + m_engine.OtherOriginUrl(""), "\"");
+    ASSERT_EQ(slow.size(), 1u);
+    EXPECT_EQ(slow[0].rfind("/heavy/slow?", 0), 0u) << slow[0];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get(m_engine, slow[0]).status, 504);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
+}
 
 // --- Ports ----------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // serp-demo: the local search engine with a fixed result table, for trying
 // the program without the internet.
 //
-//   serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras]
+//   serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras] [--heavy]
 //
 //   --port N            default 8080; runs until Ctrl-C
 //   --consent           searches first meet the consent page, until the
@@ -16,6 +16,10 @@
 //                       result 3 indented under result 2, a local pack,
 //                       videos, jobs, sitelinks and a knowledge panel; none of
 //                       it changes a result's place (desktop pages only)
+//   --heavy             result pages of a real page's weight, about 1.2 MB:
+//                       large inline scripts and styles, data-URI images,
+//                       slow and failing subresources, pings; the results
+//                       and their places as without it
 //
 // The table holds the demo domain's hits and competitors' results around
 // them (rival.example, other.example) to compare places with. A page shows
@@ -42,7 +46,7 @@ const char* const DEMO_DOMAIN = "myshop.example";
 // Domains of the table's other hits that stand where the demo domain does.
 const char* const RIVALS = "rival.example, other.example";
 
-SerpTable DemoTable(SerpMarkup markup, bool extras)
+SerpTable DemoTable(SerpMarkup markup, bool extras, bool heavy)
 {
     SerpTable table;
     table.hits = {
@@ -67,6 +71,7 @@ SerpTable DemoTable(SerpMarkup markup, bool extras)
     };
     table.markup = markup;
     table.extras = extras;
+    table.heavy = heavy;
     return table;
 }
 
@@ -83,7 +88,7 @@ const char* MarkupName(SerpMarkup markup)
 
 void Usage(std::ostream& out)
 {
-    out << "usage: serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras]\n"
+    out << "usage: serp-demo [--port N] [--consent] [--unusual-traffic] [--goto | --url-q] [--extras] [--heavy]\n"
            "  --port N            N from 1 to 65535, default 8080\n"
            "  --consent           ask for consent (a cookie) before the first results\n"
            "  --unusual-traffic   answer searches with the \"unusual traffic\" page\n"
@@ -93,6 +98,8 @@ void Usage(std::ostream& out)
            "  --extras            ads, questions, a featured snippet, an indented result, a local\n"
            "                      pack, videos, jobs, sitelinks and a panel around the results\n"
            "                      (desktop pages only)\n"
+           "  --heavy             result pages of about 1.2 MB: large inline scripts and styles,\n"
+           "                      data-URI images, slow and failing subresources, pings\n"
            "A page shows the hits of its market (gl, else hl: de -> DE, none -> US) and device.\n"
            "Browsers whose User-Agent holds iPhone, Android or Mobile get the mobile layout:\n"
            "results titled without an h3, one \"More results\" link instead of page numbers.\n";
@@ -116,6 +123,7 @@ int main(int argc, char** argv)
     bool unusualTraffic = false;
     SerpMarkup markup = SerpMarkup::Plain;
     bool extras = false;
+    bool heavy = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -151,6 +159,11 @@ int main(int argc, char** argv)
             extras = true;
             continue;
         }
+        if (arg == "--heavy")
+        {
+            heavy = true;
+            continue;
+        }
         Usage(std::cerr);
         return 2;
     }
@@ -167,7 +180,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const SerpTable table = DemoTable(markup, extras);
+    const SerpTable table = DemoTable(markup, extras, heavy);
     CSearchEngine engine(table);
     engine.RequireConsent(consent);
     engine.BlockAsUnusualTraffic(unusualTraffic);
@@ -186,7 +199,7 @@ int main(int argc, char** argv)
               << MarkupName(markup) << (extras ? ", with ads, questions, a featured snippet, an indented result, a local pack, videos, "
                             "jobs, sitelinks and a panel"
                           : "")
-              << ")\n";
+              << (heavy ? "; heavy pages of about 1.2 MB" : "") << ")\n";
     std::cout << "Pages of every market (gl, else hl: de -> DE, none -> US) and device unless a hit names\n"
                  "its own; the first hit standing on a page takes its place:\n";
     for (const SerpHit& hit : table.hits)
