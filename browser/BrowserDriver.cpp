@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "BrowserSession.h"
+#include "BrowserTuning.h"
 #include "GuiCall.h"
 #include "MessageBox.h"
 #include "trevano_config.h"
@@ -245,7 +246,7 @@ bool CBrowserDriver::Wait(std::int32_t timeoutMs)
 
 bool CBrowserDriver::WaitReady(std::int32_t timeoutMs, const std::string& readyScript)
 {
-    if (readyScript.empty())
+    if (readyScript.empty() || !ReadsWhenReady())
         return Wait(timeoutMs);
     if (!m_pBrowser)
         throw CBrowserError("Wait: no browser object");

@@ -199,6 +199,11 @@ void TuneView(WebKitWebView* view)
     ApplyTuning(webkit_web_view_get_settings(view));
 }
 
+bool ReadsWhenReady()
+{
+    return g_tuning.bReadWhenReady;
+}
+
 bool IsHiddenViewFilterReady()
 {
     return g_pQuietFilter != nullptr;

@@ -29,7 +29,13 @@ struct CBrowserTuning
     // read there, never looked at. A window shown to the user loads them
     // (the page's images fetched then).
     bool bQuietHiddenViews = true;
+    // A result page is read as soon as its document is parsed with its
+    // result list, the rest of its load stopped (the engine's ReadyScript).
+    bool bReadWhenReady = true;
 };
+
+// Whether pages may be read before their load is complete.
+bool ReadsWhenReady();
 
 // Whether the engine has compiled the filter of hidden views (GUI thread);
 // until then they load everything.
