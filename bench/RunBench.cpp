@@ -3,6 +3,8 @@
 // (100 pages) and present on page 5; then the program closed while all ten
 // wait for pages that never complete. Run it in an X server, e.g.
 //   tests/support/with-xvfb.sh build/bench/run_bench
+// --heavy: result pages of a real page's weight (about 1.2 MB with scripts,
+// styles, images, slow and failing subresources), the same places on them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,18 @@ class CBenchApp : public wxApp
 public:
     bool OnInit() override { return true; }
 };
+
+// Heavy pages where the engine has them; false where it has not (this
+// program also builds against older code, see scripts/bench.sh).
+template <class Table> auto MakeHeavy(Table& table, int) -> decltype(table.heavy = true, bool())
+{
+    table.heavy = true;
+    return true;
+}
+template <class Table> bool MakeHeavy(Table&, long)
+{
+    return false;
+}
 
 SerpTable Table()
 {
@@ -85,6 +99,9 @@ int main(int argc, char** argv)
 {
     bool prepared = false;
     (void)prepared;
+    bool heavy = false;
+    for (int i = 1; i < argc; ++i)
+        heavy = heavy || std::string(argv[i]) == "--heavy";
 #ifdef HAVE_BROWSER_TUNING
     // --levers none | a comma-separated list of share, nogpu, nopagecache,
     // viewer, pressure: exactly those on; without it the program's
@@ -115,7 +132,13 @@ int main(int argc, char** argv)
     wxTheApp->CallOnInit();
     RouteDiagnosticsToStderr();
 
-    CSearchEngine engine(Table());
+    SerpTable table = Table();
+    if (heavy && !MakeHeavy(table, 0))
+    {
+        std::fprintf(stderr, "run_bench: this search engine has no heavy pages\n");
+        return 1;
+    }
+    CSearchEngine engine(table);
     if (!engine.Start())
         return 1;
     ::setenv("TREVANO_SEARCH_HOST_DE", engine.HostPort().c_str(), 1);
@@ -139,7 +162,8 @@ int main(int argc, char** argv)
         dlg->Show();
         dlg->m_editDomain->ChangeValue("myshop.example");
         dlg->m_comboPages->SetSelection(1); // 10 pages
-        std::printf("10 keywords, page limit 10, local search engine\n");
+        std::printf("10 keywords, page limit 10, local search engine%s\n",
+                    heavy ? ", heavy result pages (about 1.2 MB each)" : "");
         for (int round = 1; round <= 2; ++round)
         {
             [[maybe_unused]] const auto typed = Clock::now();

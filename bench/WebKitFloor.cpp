@@ -13,6 +13,10 @@
 //   --shared        every view related to the first: one web process
 //   --release       an empty page in every view after each round
 //   --rounds N      rounds (default 2)
+//   --heavy         result pages of a real page's weight (about 1.2 MB with
+//                   scripts, styles, images, slow and failing subresources);
+//                   each page's script also tells whether the page's own
+//                   scripts ran and its data images decoded
 // Run it in an X server, e.g. tests/support/with-xvfb.sh build/bench/webkit_floor
 #include <chrono>
 #include <cstdio>
@@ -39,6 +43,7 @@ struct COptions
     bool pressure = false;
     bool shared = false;
     bool release = false;
+    bool heavy = false;
     int rounds = 2;
 };
 
@@ -47,6 +52,21 @@ const char* const LINKS_SCRIPT = R"JS((function () {
   var anchors = document.querySelectorAll('a[href]');
   for (var i = 0; i < anchors.length; i++) out.push(anchors[i].href);
   return JSON.stringify(out);
+})())JS";
+
+// The same, and after a line break whether the heavy page's scripts ran to
+// its load event ("ran" or "not run") and how many of its data images did
+// not decode.
+const char* const HEAVY_LINKS_SCRIPT = R"JS((function () {
+  var out = [];
+  var anchors = document.querySelectorAll('a[href]');
+  for (var i = 0; i < anchors.length; i++) out.push(anchors[i].href);
+  var s = window.hvState || {};
+  var broken = 0;
+  var images = document.querySelectorAll('img[src^="data:"]');
+  for (var j = 0; j < images.length; j++) if (!images[j].complete || !images[j].naturalWidth) broken++;
+  return JSON.stringify(out) + '\n' + (s.head && s.late1 && s.late2 && s.late3 && s.load ? 'ran' : 'not run') +
+         ' ' + broken;
 })())JS";
 
 struct CView;
@@ -59,6 +79,9 @@ struct CRound
     int pages = 0;
     int failures = 0;
     long links = 0;
+    bool heavy = false;
+    int scriptsRan = 0;   // heavy pages whose own scripts ran
+    int brokenImages = 0; // data images of heavy pages that did not decode
     GMainLoop* loop = nullptr;
 };
 
@@ -102,8 +125,15 @@ void OnLinks(GObject* source, GAsyncResult* result, gpointer data)
         char* text = jsc_value_to_string(value);
         // Counting the commas is enough to know the links were read.
         long links = 0;
-        for (const char* p = text; *p != '\0'; ++p)
+        const char* p = text;
+        for (; *p != '\0' && *p != '\n'; ++p)
             links += *p == ',' ? 1 : 0;
+        if (v.round->heavy && *p == '\n')
+        {
+            const std::string state = p + 1;
+            v.round->scriptsRan += state.rfind("ran ", 0) == 0 ? 1 : 0;
+            v.round->brokenImages += std::atoi(state.c_str() + state.find(' ') + 1);
+        }
         v.round->links += links + 1;
         ++v.round->pages;
         g_free(text);
@@ -122,7 +152,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     auto& v = *static_cast<CView*>(data);
     if (event != WEBKIT_LOAD_FINISHED || v.idle)
         return;
-    webkit_web_view_evaluate_javascript(view, LINKS_SCRIPT, -1, nullptr, nullptr, nullptr, OnLinks, &v);
+    webkit_web_view_evaluate_javascript(view, v.round->heavy ? HEAVY_LINKS_SCRIPT : LINKS_SCRIPT, -1, nullptr, nullptr,
+                                        nullptr, OnLinks, &v);
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
@@ -175,6 +206,8 @@ COptions ParseOptions(int argc, char** argv)
             o.shared = true;
         else if (a == "--release")
             o.release = true;
+        else if (a == "--heavy")
+            o.heavy = true;
         else if (a == "--rounds" && i + 1 < argc)
             o.rounds = std::atoi(argv[++i]);
         else
@@ -207,9 +240,13 @@ int main(int argc, char** argv)
     }
     ApplyContext(options);
 
-    CSearchEngine engine;
+    SerpTable table;
+    table.heavy = options.heavy;
+    CSearchEngine engine(table);
     if (!engine.Start())
         return 1;
+    if (options.heavy)
+        std::printf("heavy result pages (about 1.2 MB each)\n");
 
     int rc = 0;
     {
@@ -220,6 +257,7 @@ int main(int argc, char** argv)
             CRound r;
             r.engine = &engine;
             r.round = round;
+            r.heavy = options.heavy;
             r.loop = g_main_loop_new(nullptr, FALSE);
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < VIEWS; ++i)
@@ -250,6 +288,13 @@ int main(int argc, char** argv)
                         r.links, r.failures, round == 1 ? ", views created in the round" : "");
             if (r.pages != VIEWS * PAGES || r.failures != 0)
                 rc = 1;
+            if (options.heavy)
+            {
+                std::printf("round %d: the pages' own scripts ran on %d of %d pages; %d data images not decoded\n",
+                            round, r.scriptsRan, r.pages, r.brokenImages);
+                if (r.scriptsRan != r.pages || r.brokenImages != 0)
+                    rc = 1;
+            }
             if (options.release)
                 for (CView& v : views)
                     webkit_web_view_load_uri(v.view, "about:blank");

@@ -40,6 +40,8 @@ trap 'rm -rf "$out"' EXIT
 
 echo "== bare WebKitGTK (the floor): ten views, ten pages each, links read with one script"
 "$xvfb" "$top/build/bench/webkit_floor" --shared --no-gpu | tee "$out/floor"
+echo "== bare WebKitGTK on heavy result pages (about 1.2 MB each: scripts, styles, images, slow subresources)"
+"$xvfb" "$top/build/bench/webkit_floor" --shared --no-gpu --heavy | tee "$out/floor-heavy"
 echo "== browser drivers (after)"
 "$xvfb" "$top/build/bench/browser_bench" | tee "$out/drivers-after"
 # The time from the close box (printed by run_bench) to the end of its process.
@@ -47,6 +49,8 @@ process_end() { awk -v end="$(date +%s.%N)" '/^close box at/ { printf "%.2f", en
 echo "== whole runs (after), Start pressed as soon as the keywords are typed"
 "$xvfb" "$top/build/bench/run_bench" | tee "$out/run-after"
 echo "the process ended $(process_end "$out/run-after") s after the close box" | tee -a "$out/run-after"
+echo "== whole runs (after) on heavy result pages, Start pressed as soon as the keywords are typed"
+"$xvfb" "$top/build/bench/run_bench" --heavy | tee "$out/run-heavy"
 echo "== whole runs (after), the browser objects made while the user types"
 "$xvfb" "$top/build/bench/run_bench" --prepared | tee "$out/run-prepared"
 if [ "$before" = 1 ]; then
@@ -127,3 +131,12 @@ else
   echo "5. the history window on a year of never-found answers (25 pages each), chart painted after $history s"
   echo "6. a list of 200 rows: $list_s s, $list_m MiB; twenty runs of ten: $runs_s s, $runs_m MiB ($(ratio "$list_s" "$runs_s")x the time, $(ratio "$list_m" "$runs_m")x the memory)"
 fi
+# Light result pages beside heavy ones (about 1.2 MB each), Start pressed at once.
+after2=$(num "$out/run-after" 'round 2: domain absent (100 pages): [0-9.]*')
+heavy2=$(num "$out/run-heavy" 'round 2: domain absent (100 pages): [0-9.]*')
+heavypeak=$(num "$out/run-heavy" 'peak memory with web processes: [0-9.]*')
+floorpeak=$(num "$out/floor" 'peak memory with web processes: [0-9.]*')
+hfloor2=$(num "$out/floor-heavy" 'round 2: 100 pages in [0-9.]*')
+hfloorpeak=$(num "$out/floor-heavy" 'peak memory with web processes: [0-9.]*')
+echo "7. heavy result pages, whole run: second round light $after2 s, heavy $heavy2 s ($(ratio "$heavy2" "$after2")x); peak memory light $peak MiB, heavy $heavypeak MiB ($(ratio "$heavypeak" "$peak")x)"
+echo "8. heavy result pages, bare engine: second round light $floor2 s, heavy $hfloor2 s ($(ratio "$hfloor2" "$floor2")x); peak memory light $floorpeak MiB, heavy $hfloorpeak MiB ($(ratio "$hfloorpeak" "$floorpeak")x); whole run against it: light $(ratio "$after2" "$floor2")x, heavy $(ratio "$heavy2" "$hfloor2")x"

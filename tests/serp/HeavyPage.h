@@ -472,7 +472,10 @@ inline CParts BuildParts()
                          ")](i, 5) });\n"
                          "  var text = JSON.stringify(rows);\n"
                          "  var back = JSON.parse(text);\n"
-                         "  back.sort(function (x, y) { return String(x.score).localeCompare(String(y.score)); });\n"
+                         // Compared as code units, not by the locale's collation, so
+                         // that the work is the same everywhere.
+                         "  back.sort(function (x, y) { var p = String(x.score), q = String(y.score); "
+                         "return p === q ? x.id - y.id : (p > q ? 1 : -1); });\n"
                          "  var re = /row(\\d+)/g, m, count = 0;\n"
                          "  while ((m = re.exec(text)) !== null) count++;\n"
                          "  hvState.rows = back.length;\n"

@@ -168,7 +168,8 @@
 //                  small <script> with the page's own values (hvConfig), a
 //                  <script> block that defines hundreds of functions and
 //                  computes over arrays as it runs, and an async <script>
-//                  from /heavy/asset?n=script-... (600 ms the first time)
+//                  from /heavy/asset?n=script-... (answered after 600 ms,
+//                  then kept by the browser)
 //   before body    <div id="heavy-top">: the /heavy/asset?n=logo image and
 //                  eight data-URI images
 //   after body     <div id="heavy-foot">: an <a ping> to /advanced_search
@@ -186,8 +187,8 @@
 //                  repeating timer of three seconds
 // So the results and page links are parsed before most of the scripts, as
 // on real pages. The data-URI images (PNG and GIF, 1 to 5 KB each), the
-// styles and the scripts are the same on every page of every engine; the
-// same request gives the same bytes. Subresources stand on 127.0.0.1 or
+// styles and the scripts but hvConfig are the same on every page of every
+// engine; the same request gives the same bytes. Subresources stand on 127.0.0.1 or
 // localhost only. Scripts and styles hold no '<'. Other pages (consent,
 // unusual traffic, errors, a page past the last, "hang") stay light.
 //

@@ -2648,9 +2648,11 @@ protected:
     CSearchEngine m_engine{HeavyTable(SerpMarkup::Goto, true)};
 };
 
+using serpHeavy = HeavyEngineTest;
+
 // The same request, the same bytes; other pages share the large scripts and
 // styles, as a site's pages do.
-TEST_F(HeavyEngineTest, SameRequestSameBytesAndSharedScriptsAndStyles)
+TEST_F(serpHeavy, SameRequestSameBytesAndSharedScriptsAndStyles)
 {
     const std::string target = "/search?q=red+shoes&start=20";
     const Answer first = Get(m_engine, target);
@@ -2677,7 +2679,7 @@ TEST_F(HeavyEngineTest, SameRequestSameBytesAndSharedScriptsAndStyles)
 
 // Thousands of style rules, 40 to 80 images of a few KB as data URIs (some
 // as CSS backgrounds), the ping, and subresources on loopback hosts only.
-TEST_F(HeavyEngineTest, PageCarriesWhatARealOneDoesOnLoopbackHostsOnly)
+TEST_F(serpHeavy, PageCarriesWhatARealOneDoesOnLoopbackHostsOnly)
 {
     const std::string target = "/search?q=red+shoes&start=20";
     const Answer page = Get(m_engine, target);
@@ -2763,7 +2765,7 @@ AssetAnswer FetchAsset(const CSearchEngine& engine, const std::string& target)
 
 // Every asset a page names on the search host answers, with the same bytes
 // each time, the slow ones no sooner than they say; the pings are taken.
-TEST_F(HeavyEngineTest, AssetsOfThePageAnswer)
+TEST_F(serpHeavy, AssetsOfThePageAnswer)
 {
     const Answer page = Get(m_engine, "/search?q=red+shoes&start=20");
     ASSERT_EQ(page.status, 200);
@@ -2786,7 +2788,9 @@ TEST_F(HeavyEngineTest, AssetsOfThePageAnswer)
         ASSERT_FALSE(answer.body.empty());
         types.insert(answer.contentType);
         if (answer.contentType == "image/png")
+        {
             EXPECT_EQ(answer.body.rfind(PNG_SIGNATURE, 0), 0u);
+        }
         const bool thumbnail = asset.find("n=thumb-") != std::string::npos;
         EXPECT_EQ(answer.cacheControl, thumbnail ? "no-store" : "public, max-age=86400");
         const auto ms = asset.find("&ms=");
@@ -2812,7 +2816,7 @@ TEST_F(HeavyEngineTest, AssetsOfThePageAnswer)
 
 // The failing hosts of a heavy page: localhost answers late with an error,
 // the other port of 127.0.0.1 refuses.
-TEST_F(HeavyEngineTest, FailingHostsFail)
+TEST_F(serpHeavy, FailingHostsFail)
 {
     const Answer page = Get(m_engine, "/search?q=shoes");
     ASSERT_EQ(page.status, 200);
