@@ -104,8 +104,8 @@ int main(int argc, char** argv)
         heavy = heavy || std::string(argv[i]) == "--heavy";
 #ifdef HAVE_BROWSER_TUNING
     // --levers none | a comma-separated list of share, nogpu, nopagecache,
-    // viewer, pressure: exactly those on; without it the program's
-    // own choice.
+    // viewer, pressure, quiet, ready: exactly those on; without it the
+    // program's own choice.
     for (int i = 1; i < argc; ++i)
         prepared = prepared || std::string(argv[i]) == "--prepared";
     for (int i = 1; i + 1 < argc; ++i)
@@ -120,6 +120,10 @@ int main(int argc, char** argv)
         tuning.bNoPageCache = on("nopagecache");
         tuning.bDocumentViewerCache = on("viewer");
         tuning.bMemoryPressure = on("pressure");
+#ifdef TREVANO_TUNING_QUIET_AND_READY
+        tuning.bQuietHiddenViews = on("quiet");
+        tuning.bReadWhenReady = on("ready");
+#endif
         SetBrowserTuning(tuning);
     }
 #endif

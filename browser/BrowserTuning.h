@@ -5,6 +5,9 @@
 // for a comparison.
 #pragma once
 
+// Benchmarks built against older states ask for the two choices below.
+#define TREVANO_TUNING_QUIET_AND_READY 1
+
 struct CBrowserTuning
 {
     // Every browser object in one web process (each keeps its own view,
