@@ -123,6 +123,10 @@ int main(int argc, char** argv)
 #ifdef TREVANO_TUNING_QUIET_AND_READY
         tuning.bQuietHiddenViews = on("quiet");
         tuning.bReadWhenReady = on("ready");
+        // "pool2", "pool4": that many shared web processes.
+        for (int processes = 2; processes <= 8; processes *= 2)
+            if (on(("pool" + std::to_string(processes)).c_str()))
+                tuning.nWebProcesses = processes;
 #endif
         SetBrowserTuning(tuning);
     }

@@ -2,6 +2,7 @@
 
 #include "BrowserTuningInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <webkit2/webkit2.h>
@@ -13,7 +14,16 @@ bool g_bEngineTuned = false;
 
 // The view that new views are made related to, so that they share its web
 // process; weak, since the user may close its window.
-GWeakRef g_anchor;
+// One per web process of the pool: views are related to them in turn.
+constexpr int MAX_WEB_PROCESSES = 8;
+GWeakRef g_anchors[MAX_WEB_PROCESSES];
+int g_nNextAnchor = 0;
+int g_nChosenAnchor = 0;
+
+int WebProcesses()
+{
+    return std::clamp(g_tuning.nWebProcesses, 1, MAX_WEB_PROCESSES);
+}
 // Set only while one of our views is being made: the view to relate it to
 // (none for the first), and the settings it is to start with.
 bool g_bMakingView = false;
@@ -169,7 +179,9 @@ CSharedProcessScope::CSharedProcessScope()
     g_bSettingsGiven = false;
     if (!g_tuning.bShareWebProcess)
         return;
-    m_pAnchor = g_weak_ref_get(&g_anchor);
+    g_nChosenAnchor = g_nNextAnchor;
+    g_nNextAnchor = (g_nNextAnchor + 1) % WebProcesses();
+    m_pAnchor = g_weak_ref_get(&g_anchors[g_nChosenAnchor]);
     g_pRelateTo = static_cast<WebKitWebView*>(m_pAnchor);
 }
 
@@ -191,7 +203,7 @@ void CSharedProcessScope::Made(WebKitWebView* view)
     // The first view, or the first after the anchor's window was closed,
     // starts the process the next ones share.
     if (m_pAnchor == nullptr && g_tuning.bShareWebProcess)
-        g_weak_ref_set(&g_anchor, view);
+        g_weak_ref_set(&g_anchors[g_nChosenAnchor], view);
 }
 
 void TuneView(WebKitWebView* view)

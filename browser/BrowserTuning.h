@@ -35,6 +35,9 @@ struct CBrowserTuning
     // A result page is read as soon as its document is parsed with its
     // result list, the rest of its load stopped (the engine's ReadyScript).
     bool bReadWhenReady = true;
+    // With bShareWebProcess: how many web processes the browser objects
+    // share, taken in turn (1: all in one).
+    int nWebProcesses = 1;
 };
 
 // Whether pages may be read before their load is complete.
