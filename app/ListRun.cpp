@@ -12,8 +12,8 @@
 
 namespace
 {
-// Hands a row's answer to the list's loop.
-struct CListEvents : IRunEvents
+// The rows' answers, handed from the workers to the list's loop.
+struct CListEvents
 {
     struct CArrived
     {
@@ -42,10 +42,6 @@ struct CListEvents : IRunEvents
         std::shared_ptr<CListEvents> m_list;
         std::size_t m_row;
     };
-
-    void OnSlotResult(const CSlotResult&) override {}
-    void OnProgress(int) override {}
-    void OnRunEnded() override {}
 
     bool Any()
     {

@@ -44,17 +44,23 @@ kill "$pid"
 # at 100 %, once at 200 % (GDK_SCALE=2; the X server is large enough).
 python3 "$top/scripts/history_demo.py" "$cfg/data/trevano/history.sqlite"
 printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
-history_shot() { # $1 = scale, $2 = file
+# Starts the program at scale $1 and presses the button $2 tabs away from
+# the domain box; $win is then the window titled $3, $pid the program.
+open_window() {
   GDK_SCALE=$1 XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 \
     "$top/build/trevano" &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
   sleep 1
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-  hid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Verlauf$' | head -n 1)
-  [ -n "$hid" ] || { echo "the history window did not appear" >&2; exit 1; }
+  xdotool key --window "$wid" --delay 50 $(printf 'Tab %.0s' $(seq "$2")) space
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^$3\$" | head -n 1)
+  [ -n "$win" ] || { echo "the window '$3' did not appear" >&2; exit 1; }
   sleep 1
+}
+history_shot() { # $1 = scale, $2 = file
+  open_window "$1" 15 Verlauf
+  hid=$win
   # The keyword choice is at about (0.45, 0.04) of the window: open it, take
   # the third entry ("red shoes"), then click the table's seventh row.
   eval "$(xdotool getwindowgeometry --shell "$hid")"
@@ -72,16 +78,8 @@ history_shot() { # $1 = scale, $2 = file
 # the history window (its button comes just before), a market and the
 # phone chosen in the profile.
 printf '[MAIN]\nURL=myshop.example\nLANG_US=0\nMARKET=at\nDEVICE=mobile\n' > "$cfg/trevano.INI"
-XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null NO_AT_BRIDGE=1 "$top/build/trevano" &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
-sleep 1
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-sid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Einstellungen$' | head -n 1)
-[ -n "$sid" ] || { echo "the settings window did not appear" >&2; exit 1; }
-sleep 1
-import -window "$sid" "$out/trevano-settings.png"
+open_window 1 14 Einstellungen
+import -window "$win" "$out/trevano-settings.png"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
