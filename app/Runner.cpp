@@ -1,13 +1,13 @@
 #include "Runner.h"
 
-#include "BrowserPageSource.h"
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "RunHistory.h"
 #include "RunSettings.h"
+#include "WebEngine.h"
 
 CRunner::CRunner(PageSourceFactory makeSource)
-    : m_workers(makeSource ? std::move(makeSource) : PageSourceFactory(&CBrowserPageSource::Make))
+    : m_workers(makeSource ? std::move(makeSource) : BrowserPageSources())
 {
 }
 

@@ -1,0 +1,8 @@
+#include "WebEngine.h"
+
+#include "BrowserPageSource.h"
+
+PageSourceFactory BrowserPageSources()
+{
+    return &CBrowserPageSource::Make;
+}
