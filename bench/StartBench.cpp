@@ -1,7 +1,8 @@
 // From starting a program to its window on the screen: the program's main
 // dialog beside a minimal wx dialog, each started afresh several times,
 // the window looked for every 10 ms as a user's eye would see it come
-// (mapped and viewable, named as it is). Warm starts in an X server:
+// (mapped and viewable, named as it is), the first look at a phase that
+// steps through the 10 ms from start to start. Warm starts in an X server:
 //   tests/support/with-xvfb.sh build/bench/start_bench build/trevano build/bench/minimal_dialog
 #include <algorithm>
 #include <chrono>
@@ -56,7 +57,10 @@ bool Shows(Display* display, Window window, const std::string& name, int depth =
 
 // Seconds from the start of `program` to its window `title`; -1 when it
 // did not come within 20 s.
-double StartToWindow(Display* display, const std::string& program, const std::string& title)
+// The first look comes `phase` into the first 10 ms, so that over many
+// starts the looks fall evenly and the medians are not whole 10 ms steps.
+double StartToWindow(Display* display, const std::string& program, const std::string& title,
+                     std::chrono::microseconds phase = std::chrono::microseconds(0))
 {
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
     const Clock::time_point start = Clock::now();
@@ -64,6 +68,7 @@ double StartToWindow(Display* display, const std::string& program, const std::st
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     double seconds = -1;
+    std::this_thread::sleep_until(start + phase);
     while (Clock::now() - start < std::chrono::seconds(20))
     {
         if (Shows(display, DefaultRootWindow(display), title))
@@ -114,8 +119,10 @@ int main(int argc, char** argv)
     StartToWindow(display, argv[2], "Minimal dialog");
     for (int n = 0; n < runs; ++n)
     {
-        program.push_back(StartToWindow(display, argv[1], "Trevano Version 1"));
-        minimal.push_back(StartToWindow(display, argv[2], "Minimal dialog"));
+        // Both programs are looked at in the same phase, stepping through the 10 ms.
+        const std::chrono::microseconds phase(10000 * ((n * 7) % runs) / runs);
+        program.push_back(StartToWindow(display, argv[1], "Trevano Version 1", phase));
+        minimal.push_back(StartToWindow(display, argv[2], "Minimal dialog", phase));
     }
     const double p = Median(program), m = Median(minimal);
     std::printf("start to window, median of %d warm starts: the program %.3f s, a minimal wx dialog %.3f s (%.2fx)\n",
