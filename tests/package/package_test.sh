@@ -9,8 +9,8 @@
 #   package_test.sh start DIR
 #       the program unpacked from it starts through /usr/bin with its data
 #       files, takes a domain typed into its dialog, stores it and ends with
-#       0 after Escape; every option --help names is in the man page. Runs
-#       under with-xvfb.sh.
+#       0 after Escape; a search loads the web engine beside it; every
+#       option --help names is in the man page. Runs under with-xvfb.sh.
 set -u
 
 fail() {
@@ -62,6 +62,7 @@ $(cat "$work/list")"
   }
   expect lrwxrwxrwx usr/bin/trevano ../lib/trevano/trevano
   expect -rwxr-xr-x usr/lib/trevano/trevano
+  expect -rw-r--r-- usr/lib/trevano/trevano_web.so
   for name in "$@"; do
     expect -rw-r--r-- "usr/lib/trevano/$name"
   done
@@ -175,7 +176,15 @@ start_program() {
   grep -qx 'URL=myshop.example' "$work/config/trevano.INI" 2>/dev/null ||
     fail "the domain typed into the dialog was not stored in XDG_CONFIG_HOME:
 $(cat "$work/config/trevano.INI" "$work/stderr" 2>&1)"
-  echo "the installed program showed its dialog and ended with 0"
+  # A search makes a browser object, which loads the web engine from beside
+  # the program. Nothing listens on port 1: the page fails, the engine loads.
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TREVANO_SEARCH_HOST=127.0.0.1:1 \
+    timeout 240 "$exe" --run --domain myshop.example --keyword shoes --pages 5 --no-notify \
+    >"$work/run" 2>"$work/run-stderr"
+  ! grep -q 'web engine could not be loaded' "$work/run-stderr" ||
+    fail "the installed program could not load its web engine: $(cat "$work/run-stderr")"
+  grep -q '^shoes' "$work/run" || fail "--run printed no answer: $(cat "$work/run" "$work/run-stderr")"
+  echo "the installed program showed its dialog and ended with 0, and a search loaded its web engine"
 }
 
 mode=${1-}
