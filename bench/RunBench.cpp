@@ -104,8 +104,8 @@ int main(int argc, char** argv)
         heavy = heavy || std::string(argv[i]) == "--heavy";
 #ifdef HAVE_BROWSER_TUNING
     // --levers none | a comma-separated list of share, nogpu, nopagecache,
-    // viewer, pressure, quiet, ready: exactly those on; without it the
-    // program's own choice.
+    // viewer, pressure, quiet, ready, pool, poolN: exactly those on;
+    // without it the program's own choice.
     for (int i = 1; i < argc; ++i)
         prepared = prepared || std::string(argv[i]) == "--prepared";
     for (int i = 1; i + 1 < argc; ++i)
@@ -123,7 +123,9 @@ int main(int argc, char** argv)
 #ifdef TREVANO_TUNING_QUIET_AND_READY
         tuning.bQuietHiddenViews = on("quiet");
         tuning.bReadWhenReady = on("ready");
-        // "pool2", "pool4": that many shared web processes.
+        // One web process unless "pool" (one per core, as the program does)
+        // or "pool2", "pool4": that many shared web processes.
+        tuning.nWebProcesses = on("pool") ? 0 : 1;
         for (int processes = 2; processes <= 8; processes *= 2)
             if (on(("pool" + std::to_string(processes)).c_str()))
                 tuning.nWebProcesses = processes;

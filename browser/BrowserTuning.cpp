@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+#include <sched.h>
 
 #include <webkit2/webkit2.h>
 
@@ -20,8 +23,24 @@ GWeakRef g_anchors[MAX_WEB_PROCESSES];
 int g_nNextAnchor = 0;
 int g_nChosenAnchor = 0;
 
+// The cores this process may run on (taskset, a container's share), which
+// may be fewer than the machine has.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
 int WebProcesses()
 {
+    if (g_tuning.nWebProcesses <= 0)
+    {
+        static const int perCore = std::clamp(UsableCores(), 1, 4);
+        return perCore;
+    }
     return std::clamp(g_tuning.nWebProcesses, 1, MAX_WEB_PROCESSES);
 }
 // Set only while one of our views is being made: the view to relate it to
@@ -150,6 +169,11 @@ void SetBrowserTuning(const CBrowserTuning& tuning)
     g_tuning = tuning;
 }
 
+int WebProcessPoolSize()
+{
+    return g_tuning.bShareWebProcess ? WebProcesses() : 0;
+}
+
 void TuneWebEngine()
 {
     if (g_bEngineTuned)
@@ -179,8 +203,8 @@ CSharedProcessScope::CSharedProcessScope()
     g_bSettingsGiven = false;
     if (!g_tuning.bShareWebProcess)
         return;
-    g_nChosenAnchor = g_nNextAnchor;
-    g_nNextAnchor = (g_nNextAnchor + 1) % WebProcesses();
+    g_nChosenAnchor = g_nNextAnchor % WebProcesses();
+    g_nNextAnchor = (g_nChosenAnchor + 1) % WebProcesses();
     m_pAnchor = g_weak_ref_get(&g_anchors[g_nChosenAnchor]);
     g_pRelateTo = static_cast<WebKitWebView*>(m_pAnchor);
 }

@@ -36,9 +36,16 @@ struct CBrowserTuning
     // result list, the rest of its load stopped (the engine's ReadyScript).
     bool bReadWhenReady = true;
     // With bShareWebProcess: how many web processes the browser objects
-    // share, taken in turn (1: all in one).
-    int nWebProcesses = 1;
+    // share, taken in turn (1: all in one); 0, one for each core the
+    // program may use, at most four. A real result page keeps its web
+    // process busy for a fifth of a second: one process leaves the other
+    // cores idle, one per browser object compiles every page's scripts ten
+    // times over. Each further process costs about 40 MiB.
+    int nWebProcesses = 0;
 };
+
+// How many web processes the browser objects share now.
+int WebProcessPoolSize();
 
 // Whether pages may be read before their load is complete.
 bool ReadsWhenReady();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -5,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -373,8 +375,22 @@ TEST_F(BrowserDriverTest, AKilledWebProcessFailsTheLoadAndTheNextOneWorks)
 // Browser objects share one web process, yet each keeps its own page; when
 // the window of the object the others were related to is closed by the
 // user, new objects still work.
+// The pool's size for one test, the program's own choice again after it.
+class CWebProcessPool
+{
+public:
+    explicit CWebProcessPool(int processes)
+    {
+        CBrowserTuning tuning;
+        tuning.nWebProcesses = processes;
+        SetBrowserTuning(tuning);
+    }
+    ~CWebProcessPool() { SetBrowserTuning(CBrowserTuning()); }
+};
+
 TEST_F(BrowserDriverTest, BrowserObjectsShareAWebProcessAndKeepTheirOwnPages)
 {
+    CWebProcessPool pool(1);
     OnWorker([this](CBrowserDriver& first) {
         CBrowserDriver second(&m_quit), third(&m_quit);
         ASSERT_TRUE(first.Create(false));
@@ -410,6 +426,52 @@ TEST_F(BrowserDriverTest, BrowserObjectsShareAWebProcessAndKeepTheirOwnPages)
         for (CBrowserDriver* driver : {&second, &third, &fourth})
             driver->Quit();
     });
+}
+
+// With a pool of two, browser objects are spread over two web processes
+// in turn, and each keeps its own page.
+TEST_F(BrowserDriverTest, APoolOfTwoSpreadsBrowserObjectsOverTwoWebProcesses)
+{
+    CWebProcessPool pool(2);
+    EXPECT_EQ(WebProcessPoolSize(), 2);
+    // The processes of earlier tests' objects gone first, as far as they go.
+    WaitFor([] { return WebProcesses().empty(); }, 10s);
+    OnWorker([this](CBrowserDriver& first) {
+        CBrowserDriver second(&m_quit), third(&m_quit), fourth(&m_quit);
+        std::vector<CBrowserDriver*> drivers = {&first, &second, &third, &fourth};
+        for (CBrowserDriver* driver : drivers)
+            ASSERT_TRUE(driver->Create(false));
+        for (size_t n = 0; n < drivers.size(); ++n)
+            drivers[n]->Navigate(s_engine->Url(n % 2 == 0 ? "/frames" : "/search?q=shoes&start=0"));
+        for (size_t n = 0; n < drivers.size(); ++n)
+        {
+            ASSERT_TRUE(drivers[n]->Wait(30000));
+            ASSERT_TRUE(drivers[n]->RefreshDocument());
+            if (n % 2 == 0)
+                EXPECT_EQ(drivers[n]->GetCount(), 3) << n;
+            else
+                EXPECT_EQ(Links(*drivers[n])[2], "http://myshop.example/shoes") << n;
+        }
+        const std::vector<pid_t> processes = WebProcesses();
+        EXPECT_GE(processes.size(), 2u) << "four browser objects, a pool of two";
+        // An earlier test's process may still be on its way out.
+        EXPECT_LE(processes.size(), 3u) << "four browser objects, a pool of two";
+        for (CBrowserDriver* driver : {&second, &third, &fourth})
+            driver->Quit();
+    });
+}
+
+TEST(WebProcessPoolSizeTest, OnePerUsableCoreAtMostFour)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(WebProcessPoolSize(), std::clamp(CPU_COUNT(&set), 1, 4));
+    CBrowserTuning alone;
+    alone.bShareWebProcess = false;
+    SetBrowserTuning(alone);
+    EXPECT_EQ(WebProcessPoolSize(), 0) << "no sharing, no pool";
+    SetBrowserTuning(CBrowserTuning());
 }
 
 TEST_F(BrowserDriverTest, TitleNamesTheWindow)
