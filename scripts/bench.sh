@@ -19,7 +19,8 @@ for arg in "$@"; do
 done
 
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
-cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench list_bench
+cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench list_bench \
+  trevano start_bench minimal_dialog
 if [ "$before" = 1 ]; then
   src="$top/build-bench-before/src"
   if [ ! -f "$src/.baseline-$BASELINE" ]; then
@@ -85,6 +86,9 @@ echo "== images"
 echo "== history file: a year of ten keywords, page limit 25, five competitors"
 "$xvfb" "$top/build/bench/history_bench" --window | tee "$out/history"
 
+echo "== start to the dialog on the screen, beside a minimal wx dialog"
+"$xvfb" "$top/build/bench/start_bench" "$top/build/trevano" "$top/build/bench/minimal_dialog" 30 | tee "$out/start"
+
 # A keyword list of 200 rows beside twenty runs of ten, each way in a
 # process of its own, alternately, three times; the medians count.
 echo "== keyword list: 200 rows (--pause 0 --parallel 10) and twenty runs of ten keywords"
@@ -140,3 +144,4 @@ hfloor2=$(num "$out/floor-heavy" 'round 2: 100 pages in [0-9.]*')
 hfloorpeak=$(num "$out/floor-heavy" 'peak memory with web processes: [0-9.]*')
 echo "7. heavy result pages, whole run: second round light $after2 s, heavy $heavy2 s ($(ratio "$heavy2" "$after2")x); peak memory light $peak MiB, heavy $heavypeak MiB ($(ratio "$heavypeak" "$peak")x)"
 echo "8. heavy result pages, bare engine: second round light $floor2 s, heavy $hfloor2 s ($(ratio "$hfloor2" "$floor2")x); peak memory light $floorpeak MiB, heavy $hfloorpeak MiB ($(ratio "$hfloorpeak" "$floorpeak")x); whole run against it: light $(ratio "$after2" "$floor2")x, heavy $(ratio "$heavy2" "$hfloor2")x"
+echo "9. start to the dialog: $(grep -o 'the program [0-9.]* s, a minimal wx dialog [0-9.]* s ([0-9.]*x)' "$out/start"; true) (goal <= 1.1x)"
