@@ -72,8 +72,9 @@ bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
             if (!link.is_object() || !link.contains("href") || !link["href"].is_string())
                 continue;
             const int organic = link.contains("organic") && link["organic"].is_number_integer() ? link["organic"].get<int>() : 0;
+            const bool ad = link.contains("ad") && link["ad"].is_boolean() && link["ad"].get<bool>();
             read.links.push_back(CSerpLink{link["href"].get<std::string>(), string(link, "shown"),
-                                           organic > 0 ? organic : 0, string(link, "title")});
+                                           organic > 0 ? organic : 0, string(link, "title"), ad});
         }
     }
     if (parsed.contains("organicCount") && parsed["organicCount"].is_number_integer())

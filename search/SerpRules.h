@@ -16,6 +16,7 @@ struct CSerpLink
     std::string shown; // the address the result shows for it (its cite); empty when none
     int organic = 0;   // its place among the page's organic results (1-based); 0 when not one
     std::string title; // an organic result's title as text; empty for other links
+    bool ad = false;   // an advertisement: never a ranking, never the domain's hit
 };
 
 // What a result page showed besides its organic results. A field added here
@@ -124,7 +125,7 @@ const CSerpRules* FindSerpRules(const std::string& name);
 
 // Reads the answer of a page script that reports the page as JSON:
 // {"url": "...", "forms": [{"id", "action", "method"}...],
-//  "links": [{"href", "shown", "organic", "title"}...], "organicCount": N,
+//  "links": [{"href", "shown", "organic", "title", "ad"}...], "organicCount": N,
 //  "features": {"adsTop": true, ...}} (features named as SerpFeatureFields;
 //  a missing one is false).
 // Engines whose script answers so can use it for ParsePage.

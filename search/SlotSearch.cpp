@@ -474,10 +474,10 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
         else
         {
             for (std::size_t i = 0; i < documentLinks; ++i)
-                candidates.push_back(CSerpLink{read.links[i], "", 0, ""});
+                candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
         }
         for (std::size_t i = documentLinks; i < read.links.size(); ++i)
-            candidates.push_back(CSerpLink{read.links[i], "", 0, ""});
+            candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
         const int hit = FindDomainLink(candidates, m_domain, m_engine, address);
         if (hit >= 0)
             return Hit(page, candidates[static_cast<std::size_t>(hit)], address, parsed ? &info : nullptr);

@@ -65,7 +65,7 @@ std::ostream& operator<<(std::ostream& os, const LinkCase& c)
 
 CSerpLink Link(const char* href, const char* shown = "")
 {
-    return CSerpLink{href, shown, 0, ""};
+    return CSerpLink{href, shown, 0, "", false};
 }
 
 const LinkCase LINK_CASES[] = {
