@@ -1,0 +1,25 @@
+# Writes a C++ source that holds a text file as one string:
+#   cmake -DINPUT=file -DOUTPUT=file.cpp -DNAME=symbol -P EmbedText.cmake
+# The text is cut into raw string pieces, so that any length and any
+# character sequence (its own closing delimiter aside) comes through as is.
+file(READ "${INPUT}" text)
+string(FIND "${text}" ")TREVANO_TEXT\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} holds the embedding's delimiter")
+endif()
+string(LENGTH "${text}" length)
+set(out "// Made by the build from ${INPUT}; edit that file instead.\n")
+string(APPEND out "extern const char* const ${NAME};\nconst char* const ${NAME} =\n")
+set(at 0)
+while(at LESS length)
+  string(SUBSTRING "${text}" ${at} 8000 piece)
+  string(APPEND out "R\"TREVANO_TEXT(${piece})TREVANO_TEXT\"\n")
+  math(EXPR at "${at} + 8000")
+endwhile()
+if(length EQUAL 0)
+  string(APPEND out "\"\"")
+endif()
+string(APPEND out ";\n")
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,242 @@
+// The page's address, its forms, every link in document order with the
+// address its result shows (the cite in the link or in its result block),
+// its organic place and an organic result's title, and the features the page
+// shows besides its results.
+//
+// Organic places count as other rank trackers and public result-page parsers
+// count them: every listing with its own title link (a link holding an h3;
+// on phones' pages, which title results by heading roles instead and hold
+// no such link, a link holding a level-3 heading role, or one without a
+// level inside a result's block) in the main list counts once, a featured
+// snippet's source included (Google no longer repeats it below, so it holds
+// place 1 when it leads the page) and a site's second result written
+// indented under its first (a .g of its own, or a .d4rhi). Not counted: ads
+// (#tads, #tvcap, #bottomads, #tadsb), the panel beside the results (#rhs),
+// links that lead to Google's own search (local finder, jobs view, news, a
+// phone's "More results"), a result's sitelinks (a table or link row
+// in its block), and answer boxes told by their heading (h2, a level-2
+// heading role, or one of level 3 outside a result; English or German:
+// "People also ask", "Top stories", "Jobs", "Things to know", "Places",
+// "Videos", "AI Overview", "Perspectives"...) or by their structure (.related-question-pair,
+// g-section-with-header, g-scrolling-carousel, the local pack's .VkpGBb and
+// #lu_map, job listings). A box is the result-list block around its heading
+// (.MjjYud and the like), else the largest part around it that holds no
+// result. Attributes are read directly: a form's own properties may be
+// shadowed by fields named so.
+(function () {
+  function absolute(address) {
+    try { return new URL(address, document.baseURI).href; } catch (e) { return ''; }
+  }
+  function text(node) { return node ? node.textContent.replace(/\s+/g, ' ').trim() : ''; }
+  function all(selector, root) { return Array.prototype.slice.call((root || document).querySelectorAll(selector)); }
+  function within(node, list) { return list.some(function (box) { return box.contains(node); }); }
+
+  var forms = [];
+  for (var i = 0; i < document.forms.length; i++) {
+    var f = document.forms[i];
+    forms.push({ id: f.getAttribute('id') || '',
+                 action: absolute(f.getAttribute('action') || ''),
+                 method: (f.getAttribute('method') || 'get').toLowerCase() });
+  }
+  var main = document.getElementById('rso') || document.getElementById('search') || document.body;
+  var ADS = '#tads, #tvcap, #bottomads, #tadsb';
+  // Where no answer box of the results stands: ads, the panel, the tabs.
+  var ASIDE = ADS + ', #rhs, [role="navigation"], #hdtb, #top_nav';
+  var NOT_ORGANIC = ADS + ', #rhs, .related-question-pair, g-section-with-header, g-scrolling-carousel, ' +
+                    'g-inner-card, top-stories';
+  // The blocks of the result list: those an answer box fills, those of one
+  // result (an indented result in a .g or .d4rhi of its own), sitelink rows.
+  var BOX = '.MjjYud, .ULSxyf, g-section-with-header, block-component, top-stories';
+  var SNIPPET_BOX = BOX + ', .M8OgIe, .xpdopen, .g';
+  var BLOCK = '.g, .d4rhi, .MjjYud';
+  var BLOCK_OF_RESULT = '.g, .d4rhi';
+  var SITELINKS = 'table, .HiHjCd, .usJj9c, .MSLdpb, .mslg';
+  var HEADINGS = [
+    ['peopleAlsoAsk', ['People also ask', '\u00C4hnliche Fragen']],
+    ['topStories', ['Top stories', 'Top-Meldungen', 'Schlagzeilen']],
+    ['jobs', ['Jobs', 'Stellenangebote']],
+    ['thingsToKnow', ['Things to know', 'Wissenswertes']],
+    ['localPack', ['Places', 'Businesses', 'Locations', 'Local results', 'Orte', 'Unternehmen']],
+    ['carousel', ['Videos', 'Short videos', 'Kurzvideos', 'Images', 'Bilder']],
+    ['', ['AI Overview', '\u00DCbersicht mit KI', 'Perspectives', 'Perspektiven', 'What people are saying',
+          'Discussions and forums', 'Diskussionen und Foren']]
+  ];
+  var SNIPPET_HEADINGS = ['Featured snippet', 'Hervorgehobenes Snippet'];
+  // Google's own jobs view, older and newer.
+  var JOBS_VIEW = /[?&#]ibp=htl(;|%3b)jobs|[#&]htivrt=jobs|[?&]udm=8(&|#|$)/i;
+  var CAROUSEL = 'g-scrolling-carousel, #iur, #imagebox_bigimages';
+  // What titles an organic result in its link: an h3; on phones' pages,
+  // which have none, a heading role of level 3, or one without a level in a
+  // result's block. (selector: such a title in a link; of: a link's title.)
+  var PHONE_TITLE = '[role="heading"][aria-level="3"]';
+  var BARE_TITLE = '[role="heading"]:not([aria-level])';
+  var TITLES = [
+    { selector: 'a[href] h3', of: function (a) { return a.querySelector('h3'); } },
+    { selector: ['a[href] ' + PHONE_TITLE].concat(BLOCK.split(', ').map(function (b) {
+        return b + ' a[href] ' + BARE_TITLE;
+      })).join(', '),
+      of: function (a) {
+        return a.querySelector(PHONE_TITLE) || (a.closest(BLOCK) ? a.querySelector(BARE_TITLE) : null);
+      } }
+  ];
+
+  function named(heading, names) {
+    var t = text(heading).toLowerCase();
+    return names.some(function (name) {
+      name = name.toLowerCase();
+      return t === name || t.indexOf(name + ' ') === 0 || t.indexOf(name + ':') === 0;
+    });
+  }
+  // Headings of sections. A heading inside a link titles the link; one of
+  // level 3 may also title a result's sitelink ("Jobs", "Locations").
+  var headings = all('h2, h3, [role="heading"]').filter(function (h) {
+    var level = h.matches('h2') ? 2 : h.matches('h3') ? 3 : Number(h.getAttribute('aria-level') || 2);
+    return !h.closest('a') && (level === 2 || (level === 3 && !h.querySelector('a') &&
+                                                !h.closest(BLOCK_OF_RESULT + ', ' + SITELINKS)));
+  });
+  function hasContent(node) {
+    var walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+    for (var t = walker.nextNode(); t; t = walker.nextNode())
+      if (t.nodeValue.trim() && !t.parentElement.closest('script, style')) return true;
+    return !!node.querySelector('a[href], img');
+  }
+
+  function leadsToSearch(a) {
+    var url;
+    try { url = new URL(a.href); } catch (e) { return false; }
+    return (url.host === location.host && url.pathname === '/search') || JOBS_VIEW.test(a.getAttribute('href'));
+  }
+
+  // Sitelinks: links to the result's own site, known by their address or the
+  // address a link through the engine shows.
+  function hostOf(address) {
+    try { return new URL(address).hostname.toLowerCase().replace(/^www\./, ''); } catch (e) { return ''; }
+  }
+  function siteOf(a, shown) {
+    var url;
+    try { url = new URL(a.href); } catch (e) { return ''; }
+    if (url.host !== location.host && !/^\/(url|goto)$/.test(url.pathname)) return hostOf(url.href);
+    var target = hostOf(url.searchParams.get('url') || '') || hostOf(url.searchParams.get('q') || '');
+    if (target || !shown) return target;
+    var first = shown.split(/[\s\u203A]+/)[0];
+    return hostOf(/^[a-z][a-z0-9+.-]*:\/\//i.test(first) ? first : 'http://' + first);
+  }
+
+  // The links of the page with their places and the features around them,
+  // organic results told by what titles them (an entry of TITLES).
+  function readResults(titling) {
+    // The block of the result list around a node: its box, else the largest
+    // part around it that holds no result, so that a box never takes in the
+    // results beside it (some pages wrap most of the list in one element).
+    function holdsResult(element, node) {
+      return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); });
+    }
+    function boxOf(node) {
+      var box = node.closest(BOX);
+      if (box && !box.contains(main)) return box;
+      var part = node;
+      while (part.parentElement && part.parentElement !== main && !part.parentElement.contains(main) &&
+             !holdsResult(part.parentElement, node))
+        part = part.parentElement;
+      return part;
+    }
+    var features = { adsTop: false, adsBottom: false, peopleAlsoAsk: false, featuredSnippet: false,
+                     localPack: false, carousel: false, topStories: false, knowledgePanel: false,
+                     sitelinks: false, jobs: false, thingsToKnow: false };
+    var boxes = [];
+    var kinds = [];
+    function addBox(node, kind) {
+      if (node.closest(ASIDE)) return;
+      var box = boxOf(node);
+      if (boxes.indexOf(box) < 0) { boxes.push(box); kinds.push(kind); }
+      if (kind) features[kind] = true;
+    }
+    headings.forEach(function (h) {
+      HEADINGS.forEach(function (entry) { if (named(h, entry[1])) addBox(h, entry[0]); });
+    });
+    all('.VkpGBb, .rllt__details, #lu_map, .lu_map_section').forEach(function (n) { addBox(n, 'localPack'); });
+    all('.gws-plugins-horizon-jobs__li-ed').forEach(function (n) { addBox(n, 'jobs'); });
+    all('a[href]').forEach(function (a) { if (JOBS_VIEW.test(a.getAttribute('href'))) addBox(a, 'jobs'); });
+    all('top-stories, g-section-with-header').forEach(function (n) {
+      if (n.matches('top-stories') || n.querySelector('a[href*="tbm=nws"]')) addBox(n, 'topStories');
+    });
+
+    // A featured snippet, told by its heading, its "About featured snippets"
+    // link or its quoted answer, wherever it stands: the smallest block around
+    // it that holds a title link, when that is its only one.
+    var snippets = [];
+    all('a[href*="featured_snippets"], [data-attrid="wa:/description"]').concat(headings.filter(function (h) {
+      return named(h, SNIPPET_HEADINGS);
+    })).forEach(function (marker) {
+      if (marker.closest(NOT_ORGANIC) || within(marker, boxes)) return;
+      features.featuredSnippet = true;
+      for (var n = marker.closest(SNIPPET_BOX); n && !n.contains(main); n = n.parentElement && n.parentElement.closest(SNIPPET_BOX)) {
+        var titles = all(titling.selector, n).filter(function (h) { return !h.closest(SITELINKS); });
+        if (titles.length === 0) continue;
+        if (titles.length === 1 && snippets.indexOf(n) < 0) snippets.push(n);
+        break;
+      }
+    });
+    function snippetOf(a) {
+      for (var i = 0; i < snippets.length; i++) if (snippets[i].contains(a)) return snippets[i];
+      return null;
+    }
+
+    var links = [];
+    var titled = [];
+    var counted = [];
+    var anchors = document.querySelectorAll('a[href]');
+    for (var i = 0; i < anchors.length; i++) {
+      var a = anchors[i];
+      if (typeof a.href !== 'string') continue;
+      var block = a.closest(BLOCK);
+      var cite = a.querySelector('cite') || (block ? block.querySelector('cite') : null);
+      var heading = titling.of(a);
+      var snippet = snippetOf(a);
+      var row = a.closest(SITELINKS);
+      var key = snippet || block;
+      var place = 0;
+      if (heading && (main.contains(a) || snippet) && !a.closest(NOT_ORGANIC) && !within(a, boxes) &&
+          !leadsToSearch(a) && !(row && block && block.contains(row)) && (!key || counted.indexOf(key) < 0)) {
+        place = titled.push(a);
+        if (key) counted.push(key);
+      }
+      links.push({ href: a.href, shown: cite ? cite.textContent.trim() : '', organic: place,
+                   title: place ? text(heading) : '' });
+    }
+
+    // Sitelinks: links in an organic result's block besides its title, in a
+    // row of sitelinks or leading to the result's own site.
+    var resultBlocks = titled.map(function (title) { return title.closest(BLOCK); });
+    titled.forEach(function (title, n) {
+      var block = resultBlocks[n];
+      if (!block) return;
+      // Nested blocks of other results (an indented one) are theirs.
+      var others = resultBlocks.filter(function (other) { return other && other !== block && block.contains(other); });
+      var site = siteOf(title, links.filter(function (l) { return l.organic === n + 1; })[0].shown);
+      all('a[href]', block).forEach(function (a) {
+        if (a === title || within(a, others)) return;
+        var row = a.closest(SITELINKS);
+        if ((row && block.contains(row)) || (site && siteOf(a, '') === site)) features.sitelinks = true;
+      });
+    });
+
+    features.adsTop = all('#tads a[href], #tvcap a[href]').length > 0;
+    features.adsBottom = all('#bottomads a[href], #tadsb a[href]').length > 0;
+    features.peopleAlsoAsk = features.peopleAlsoAsk || all('.related-question-pair').length > 0;
+    // A carousel of videos or images: one in no other answer box.
+    features.carousel = features.carousel || all(CAROUSEL).some(function (n) {
+      return !n.closest(ASIDE) && !boxes.some(function (box, k) { return kinds[k] !== 'carousel' && box.contains(n); });
+    });
+    var rhs = document.getElementById('rhs');
+    features.knowledgePanel = (rhs !== null && hasContent(rhs)) ||
+                              all('.kp-wholepage, .kp-wholepage-osrp, .knowledge-panel').length > 0;
+    return { links: links, organicCount: titled.length, features: features };
+  }
+  // Heading roles count only on a page without a result titled by an h3:
+  // on a desktop page they title answer boxes, ads and carousels.
+  var read = readResults(TITLES[0]);
+  if (read.organicCount === 0) read = readResults(TITLES[1]);
+  return JSON.stringify({ url: location.href, forms: forms, links: read.links, organicCount: read.organicCount,
+                          features: read.features });
+})()
