@@ -2,6 +2,7 @@
 // places it finds beside the places a folder's cases.json expects:
 //
 //   tests/support/with-xvfb.sh build/bench/serp_check FOLDER [--page ID]... [--quiet]
+//                                                        [--script FILE.js]
 //
 // FOLDER holds ID.html.gz (or ID.html) pages and cases.json, a list of
 //   {"id": ID, "mobile": bool, "general": N,
@@ -13,6 +14,9 @@
 // ready), then read with the engine's page script. The checker runs in a
 // network namespace of its own that has only loopback, so nothing a saved
 // page asks for (scripts, pictures, pings) leaves this machine.
+// --script runs a script of one's own (an expression giving a string) on
+// each page instead of the engine's and prints its answer: for looking
+// into a page as the engine has it.
 // Exit status: 0 when every sure target is right, 1 when one is not, 2 when
 // the check could not be made.
 #include <atomic>
@@ -240,7 +244,7 @@ private:
 
 // Loads and reads one page as a keyword worker does. Empty when it went
 // well, else what failed.
-std::string ReadAsRun(const std::string& url, bool mobile, CSerpPage& page)
+std::string ReadAsRun(const std::string& url, bool mobile, CSerpPage& page, const std::string& ownScript)
 {
     std::atomic<bool> quit{false};
     std::string failure = "the worker did not end";
@@ -254,8 +258,10 @@ std::string ReadAsRun(const std::string& url, bool mobile, CSerpPage& page)
         CPageRead read;
         if (load.eState != CPageLoad::EState::Loaded)
             failure = "the page did not load: " + load.strError;
-        else if (!source.Read(engine.PageScript(), read) || !read.answer)
+        else if (!source.Read(ownScript.empty() ? engine.PageScript() : ownScript, read) || !read.answer)
             failure = "the page script gave no answer";
+        else if (!ownScript.empty())
+            failure = *read.answer;
         else if (!engine.ParsePage(*read.answer, page))
             failure = "the answer is no page: " + read.answer->substr(0, 200);
         else
@@ -304,24 +310,35 @@ int main(int argc, char** argv)
     std::string folder;
     std::set<std::string> only;
     bool quiet = false;
+    std::string ownScript;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--page" && i + 1 < argc)
             only.insert(argv[++i]);
+        else if (arg == "--script" && i + 1 < argc)
+        {
+            bool ok = false;
+            ownScript = ReadAll(argv[++i], ok);
+            if (!ok)
+            {
+                std::fprintf(stderr, "serp_check: cannot read %s\n", argv[i]);
+                return 2;
+            }
+        }
         else if (arg == "--quiet")
             quiet = true;
         else if (folder.empty() && arg.rfind("--", 0) != 0)
             folder = arg;
         else
         {
-            std::fprintf(stderr, "usage: serp_check FOLDER [--page ID]... [--quiet]\n");
+            std::fprintf(stderr, "usage: serp_check FOLDER [--page ID]... [--quiet] [--script FILE.js]\n");
             return 2;
         }
     }
     if (folder.empty())
     {
-        std::fprintf(stderr, "usage: serp_check FOLDER [--page ID]... [--quiet]\n");
+        std::fprintf(stderr, "usage: serp_check FOLDER [--page ID]... [--quiet] [--script FILE.js]\n");
         return 2;
     }
     std::string why;
@@ -363,8 +380,13 @@ int main(int argc, char** argv)
         {
             const std::string url = server.Url(c);
             CSerpPage page;
-            const std::string failure = ReadAsRun(url, c.mobile, page);
+            const std::string failure = ReadAsRun(url, c.mobile, page, ownScript);
             std::printf("== %s (%s)\n", c.id.c_str(), c.mobile ? "mobile" : "desktop");
+            if (!ownScript.empty())
+            {
+                std::printf("%s\n", failure.c_str());
+                continue;
+            }
             if (!failure.empty())
             {
                 std::printf("   not read: %s\n", failure.c_str());

@@ -132,11 +132,13 @@
       return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); });
     }
     function boxOf(node) {
+      // Up to the result-list block around the node, but never into one
+      // that also holds results: some pages wrap a box's heading together
+      // with the rest of the list (or a whole-page panel with its results).
       var box = node.closest(BOX);
-      if (box && !box.contains(main)) return box;
       var part = node;
-      while (part.parentElement && part.parentElement !== main && !part.parentElement.contains(main) &&
-             !holdsResult(part.parentElement, node))
+      while (part !== box && part.parentElement && part.parentElement !== main &&
+             !part.parentElement.contains(main) && !holdsResult(part.parentElement, node))
         part = part.parentElement;
       return part;
     }
@@ -182,6 +184,18 @@
       return null;
     }
 
+    // A title link's card: the largest part around it that holds no other
+    // title link. A site's further results, indented in its first one's
+    // block, each have their own card, address line and place.
+    var titleLinks = all(titling.selector).map(function (h) { return h.closest('a[href]'); });
+    function cardOf(a) {
+      var card = a;
+      while (card.parentElement && card.parentElement !== main && !card.parentElement.contains(main) &&
+             !titleLinks.some(function (other) { return other !== a && card.parentElement.contains(other); }))
+        card = card.parentElement;
+      return card;
+    }
+
     var links = [];
     var titled = [];
     var counted = [];
@@ -190,11 +204,12 @@
       var a = anchors[i];
       if (typeof a.href !== 'string') continue;
       var block = a.closest(BLOCK);
-      var cite = a.querySelector('cite') || (block ? block.querySelector('cite') : null);
       var heading = titling.of(a);
+      var cite = a.querySelector('cite') || (heading ? cardOf(a).querySelector('cite') : null) ||
+                 (block ? block.querySelector('cite') : null);
       var snippet = snippetOf(a);
       var row = a.closest(SITELINKS);
-      var key = snippet || block;
+      var key = snippet;
       var place = 0;
       if (heading && (main.contains(a) || snippet) && !a.closest(NOT_ORGANIC) && !within(a, boxes) &&
           !leadsToSearch(a) && !(row && block && block.contains(row)) && (!key || counted.indexOf(key) < 0)) {
