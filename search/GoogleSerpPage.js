@@ -42,7 +42,16 @@
   var ADS = '#tads, #tvcap, #bottomads, #tadsb';
   // Where no answer box of the results stands: ads, the panel, the tabs.
   var ASIDE = ADS + ', #rhs, [role="navigation"], #hdtb, #top_nav';
-  var NOT_ORGANIC = ADS + ', #rhs, .related-question-pair, g-section-with-header, g-scrolling-carousel, ' +
+  // Ads anywhere: text ads (on phones they link straight to the advertiser,
+  // with the link class of organic results), shopping ads, and whatever
+  // leads through the ad click service.
+  var AD_BLOCKS = ADS + ', .uEierd, [data-text-ad], .commercial-unit-desktop-top, .commercial-unit-desktop-rhs, ' +
+                  '.cu-container, .pla-unit, .mnr-c.pla-unit';
+  function isAd(a) {
+    return !!a.closest(AD_BLOCKS) || /^https?:\/\/([^\/]*\.)?googleadservices\.com\//i.test(a.href) ||
+           /^\/aclk(\?|$)/.test(a.getAttribute('href') || '');
+  }
+  var NOT_ORGANIC = AD_BLOCKS + ', #rhs, .related-question-pair, g-section-with-header, g-scrolling-carousel, ' +
                     'g-inner-card, top-stories';
   // The blocks of the result list: those an answer box fills, those of one
   // result (an indented result in a .g or .d4rhi of its own), sitelink rows.
@@ -67,16 +76,18 @@
   var CAROUSEL = 'g-scrolling-carousel, #iur, #imagebox_bigimages';
   // What titles an organic result in its link: an h3; on phones' pages,
   // which have none, a heading role of level 3, or one without a level in a
-  // result's block. (selector: such a title in a link; of: a link's title.)
+  // result's block, or an h3 around the link (a featured snippet's source).
+  // (selector: such a title, or the link inside one; of: a link's title.)
   var PHONE_TITLE = '[role="heading"][aria-level="3"]';
   var BARE_TITLE = '[role="heading"]:not([aria-level])';
   var TITLES = [
     { selector: 'a[href] h3', of: function (a) { return a.querySelector('h3'); } },
-    { selector: ['a[href] ' + PHONE_TITLE].concat(BLOCK.split(', ').map(function (b) {
+    { selector: ['a[href] ' + PHONE_TITLE, 'h3 a[href]'].concat(BLOCK.split(', ').map(function (b) {
         return b + ' a[href] ' + BARE_TITLE;
       })).join(', '),
       of: function (a) {
-        return a.querySelector(PHONE_TITLE) || (a.closest(BLOCK) ? a.querySelector(BARE_TITLE) : null);
+        return a.querySelector(PHONE_TITLE) || (a.closest(BLOCK) ? a.querySelector(BARE_TITLE) : null) ||
+               (a.parentElement && a.parentElement.closest('h3') ? a : null);
       } }
   ];
 
@@ -211,13 +222,16 @@
       var row = a.closest(SITELINKS);
       var key = snippet;
       var place = 0;
+      // A title link that acts as a button (an app's card with its install
+      // button) is no listing.
       if (heading && (main.contains(a) || snippet) && !a.closest(NOT_ORGANIC) && !within(a, boxes) &&
+          !a.matches('[role="button"]') &&
           !leadsToSearch(a) && !(row && block && block.contains(row)) && (!key || counted.indexOf(key) < 0)) {
         place = titled.push(a);
         if (key) counted.push(key);
       }
       links.push({ href: a.href, shown: cite ? cite.textContent.trim() : '', organic: place,
-                   title: place ? text(heading) : '' });
+                   title: place ? text(heading) : '', ad: isAd(a) });
     }
 
     // Sitelinks: links in an organic result's block besides its title, in a
