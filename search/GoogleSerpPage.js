@@ -112,6 +112,18 @@
     return !!node.querySelector('a[href], img');
   }
 
+  // The line of a result that shows its address: a cite, or on phones'
+  // pages a text span written as an address ("https://www.example.com › a").
+  var ADDRESS = /^(https?:\/\/)?([a-z0-9\u00a1-\uffff-]+\.)+[a-z\u00a1-\uffff]{2,}(:\d+)?(\s*\u203A|\/|$)/i;
+  function addressLineOf(node) {
+    var cite = node.querySelector('cite');
+    if (cite) return cite;
+    var spans = node.querySelectorAll('[role="text"]');
+    for (var i = 0; i < spans.length; i++)
+      if (ADDRESS.test(text(spans[i]))) return spans[i];
+    return null;
+  }
+
   function leadsToSearch(a) {
     var url;
     try { url = new URL(a.href); } catch (e) { return false; }
@@ -139,9 +151,33 @@
     // The block of the result list around a node: its box, else the largest
     // part around it that holds no result, so that a box never takes in the
     // results beside it (some pages wrap most of the list in one element).
-    function holdsResult(element, node) {
-      return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); });
+    // A title link's card: the largest part around it that holds no other
+    // title link. A site's further results, indented in its first one's
+    // block, each have their own card, address line and place.
+    var titleLinks = all(titling.selector).map(function (h) { return h.closest('a[href]'); });
+    function cardOf(a) {
+      var card = a;
+      while (card.parentElement && card.parentElement !== main && !card.parentElement.contains(main) &&
+             !titleLinks.some(function (other) { return other !== a && card.parentElement.contains(other); }))
+        card = card.parentElement;
+      return card;
     }
+    var cards = new Map();
+    function cachedCardOf(a) {
+      if (!cards.has(a)) cards.set(a, cardOf(a));
+      return cards.get(a);
+    }
+    // A listing as any result list writes it: a title link whose card has an
+    // address line, wherever its block stands.
+    var listings = titleLinks.filter(function (a) {
+      return a && !a.closest(NOT_ORGANIC) && addressLineOf(cachedCardOf(a)) !== null;
+    });
+    function holdsResult(element, node) {
+      return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); }) ||
+             listings.some(function (a) { return element.contains(a) && !cachedCardOf(a).contains(node); });
+    }
+
+
     function boxOf(node) {
       // Up to the result-list block around the node, but never into one
       // that also holds results: some pages wrap a box's heading together
@@ -195,18 +231,6 @@
       return null;
     }
 
-    // A title link's card: the largest part around it that holds no other
-    // title link. A site's further results, indented in its first one's
-    // block, each have their own card, address line and place.
-    var titleLinks = all(titling.selector).map(function (h) { return h.closest('a[href]'); });
-    function cardOf(a) {
-      var card = a;
-      while (card.parentElement && card.parentElement !== main && !card.parentElement.contains(main) &&
-             !titleLinks.some(function (other) { return other !== a && card.parentElement.contains(other); }))
-        card = card.parentElement;
-      return card;
-    }
-
     var links = [];
     var titled = [];
     var counted = [];
@@ -216,8 +240,8 @@
       if (typeof a.href !== 'string') continue;
       var block = a.closest(BLOCK);
       var heading = titling.of(a);
-      var cite = a.querySelector('cite') || (heading ? cardOf(a).querySelector('cite') : null) ||
-                 (block ? block.querySelector('cite') : null);
+      var cite = addressLineOf(a) || (heading ? addressLineOf(cachedCardOf(a)) : null) ||
+                 (block ? addressLineOf(block) : null);
       var snippet = snippetOf(a);
       var row = a.closest(SITELINKS);
       var key = snippet;
