@@ -23,9 +23,16 @@ std::string CleanCompetitor(std::string typed)
     return typed;
 }
 
+bool LeadsTo(const std::string& host, const std::string& link, const CDomainMatch& domain)
+{
+    // The host, where one was known, is where the result leads; the link
+    // may be the engine's own (a redirect that showed nothing).
+    return host.empty() ? domain.HoldsAddress(link) : domain.HoldsHost(host);
+}
+
 bool ResultHolds(const CStoredResult& result, const CDomainMatch& domain)
 {
-    return domain.Holds(result.strLink) || domain.Holds(result.strHost);
+    return LeadsTo(result.strHost, result.strLink, domain);
 }
 
 CCompetitorPlace CompetitorPlaceIn(const CHistoryRow& row, const CDomainMatch& domain)
@@ -62,7 +69,7 @@ std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, c
     const ResultTests tests = [&matches](const std::string& host, const std::string& link) {
         std::uint32_t passed = 0;
         for (std::size_t n = 0; n < matches.size(); ++n)
-            if (matches[n].Holds(link) || matches[n].Holds(host))
+            if (LeadsTo(host, link, matches[n]))
                 passed |= 1u << n;
         return passed;
     };

@@ -25,8 +25,10 @@ struct CCompetitorPlace
 // before it removed, as is one '/' at its end.
 std::string CleanCompetitor(std::string typed);
 
-// Whether an organic result leads to the domain (its link or its host,
-// matched as the own domain is).
+// Whether a stored organic result leads to the domain, matched as the own
+// domain is: by its host, or by its link (an address or the breadcrumb the
+// result showed) when no host was known.
+bool LeadsTo(const std::string& host, const std::string& link, const CDomainMatch& domain);
 bool ResultHolds(const CStoredResult& result, const CDomainMatch& domain);
 // The domain's best (first) organic result on the answer's pages.
 CCompetitorPlace CompetitorPlaceIn(const CHistoryRow& row, const CDomainMatch& domain);

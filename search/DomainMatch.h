@@ -1,4 +1,6 @@
-// Which link of a result page holds the user's domain.
+// Which site a link leads to, and which link of a result page is the user's
+// domain: the one place where a typed domain meets the hosts of links, for
+// the own domain and for competitors alike.
 #pragma once
 
 #include <string>
@@ -6,27 +8,47 @@
 
 #include "SerpRules.h"
 
-// The domain as the user typed it, in each form a page may write it: as
-// typed, and with its host in Unicode and in ACE ("xn--") form, all in lower
-// case, one trailing '/' dropped. A host that IDNA refuses is kept as typed.
+// A domain as the user typed it. What was typed is cleaned to the host it
+// names: no scheme ("xxx://"), user, port, path, query or fragment, no dot
+// at its end, a leading "www." dropped, in lower case. A host is the
+// domain's when it is the domain or a subdomain of it (at a label: "hop.x"
+// is not "shop.x"'s), a leading "www." aside. An umlaut domain counts in
+// both of its forms, Unicode and ACE ("xn--"). An empty or unusable domain
+// (blanks or other signs no host holds) never matches.
 class CDomainMatch
 {
 public:
     explicit CDomainMatch(const std::string& typed);
 
-    // Whether the text holds one of the forms (letters A-Z compared without
-    // case; a plain substring test). Never true for an empty domain.
-    bool Holds(const std::string& text) const;
+    // Whether a host (as a link's address or a result's breadcrumb names
+    // it: any case, a trailing dot, "www." or not) is the domain's.
+    bool HoldsHost(const std::string& host) const;
+    // Whether an address leads to the domain: the host of an absolute
+    // address; of any other text (a breadcrumb "www.x.example › a",
+    // "x.example/path") its first word taken as a host.
+    bool HoldsAddress(const std::string& text) const;
+
+    // The cleaned host in each form, without "www.": as typed, then its
+    // ACE and its Unicode form where they differ; empty when unusable.
     const std::vector<std::string>& Forms() const { return m_forms; }
 
 private:
+    bool IsForm(const std::string& host) const;
+
     std::vector<std::string> m_forms;
+    // One label only ("localhost", "de"): only the host itself is the
+    // domain's, not every host under it.
+    bool m_bSingleLabel = false;
 };
 
-// Index of the first link, in document order, that holds the domain: in its
-// address, or, for a link through the search engine, in the host of the
-// address its result shows or in a destination it names. -1 when none.
+// The host that a typed domain names, cleaned as CDomainMatch cleans it
+// (a leading "www." kept); empty when it names none or holds blanks inside.
+std::string TypedHost(const std::string& typed);
+
+// Index of the first link, in document order, that leads to the domain:
+// by its address, or, for a link through the search engine (its own
+// navigation included), by the address its result shows or a destination
+// it names, never by the engine's own host. Ads are never the domain's
+// hit. -1 when none.
 int FindDomainLink(const std::vector<CSerpLink>& links, const CDomainMatch& domain, const CSerpRules& engine,
                    const std::string& searchAddress);
-// The same for plain addresses (links that come with nothing else).
-int FindDomainLink(const std::vector<std::string>& links, const std::string& domain);

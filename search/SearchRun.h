@@ -127,7 +127,7 @@ private:
 // What a run searches for, taken from the dialog at Start.
 struct CRunInput
 {
-    std::string strDomain; // cleaned: no blanks at the ends, no "http://"
+    std::string strDomain; // cleaned: no blanks at the ends, no "http://"; matched as CDomainMatch cleans it
     int nPageLimit = 0;    // 5..25; 0 when none is chosen
     bool bGerman = true;
     // The market's code; empty or unknown: the language's (MarketOf).

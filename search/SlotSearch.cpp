@@ -277,7 +277,7 @@ std::string CSlotSearch::Readable(const CSerpLink& link, const std::string& addr
     if (!m_engine.IsRedirect(link.href, address))
         return link.href;
     for (const std::string& target : m_engine.RedirectTargets(link.href))
-        if (m_domain.Holds(target))
+        if (m_domain.HoldsAddress(target))
             return target;
     return link.shown.empty() ? link.href : link.shown;
 }

@@ -2,11 +2,21 @@
 
 namespace
 {
-// Where the host part begins: after "scheme://", else at the start.
+// Where the host part begins: after a leading "scheme://" or "//", else at
+// the start. Only a scheme at the start counts: "x.example/a?to=http://y"
+// stands on x.example.
 std::size_t AuthorityStart(const std::string& url)
 {
-    const std::size_t scheme = url.find("://");
-    return scheme == std::string::npos ? 0 : scheme + 3;
+    if (StartsWith(url, "//"))
+        return 2;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (url.empty() || !letter(url[0]))
+        return 0;
+    std::size_t end = 1;
+    while (end < url.size() && (letter(url[end]) || (url[end] >= '0' && url[end] <= '9') || url[end] == '+' ||
+                                url[end] == '-' || url[end] == '.'))
+        ++end;
+    return url.compare(end, 3, "://") == 0 ? end + 3 : 0;
 }
 } // namespace
 
@@ -148,7 +158,14 @@ std::string ShownHost(const std::string& shown)
     std::string host = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     if (const std::size_t at = host.rfind('@'); at != std::string::npos)
         host.erase(0, at + 1);
-    if (const std::size_t colon = host.find(':'); colon != std::string::npos && host[0] != '[')
+    if (!host.empty() && host[0] == '[')
+    {
+        const std::size_t close = host.find(']');
+        host.erase(close == std::string::npos ? host.size() : close + 1);
+    }
+    else if (const std::size_t colon = host.find(':'); colon != std::string::npos)
+    {
         host.erase(colon);
+    }
     return ToLower(host);
 }

@@ -95,6 +95,18 @@ inline CPageRead Results(int count, int hitAt = 0, Organic hit = {"http://myshop
     return ResultPage(organic);
 }
 
+// The page with an ad before its results, as the page script marks ads.
+inline CPageRead WithAd(CPageRead page, const std::string& href, const std::string& shown = "")
+{
+    nlohmann::json answer = nlohmann::json::parse(*page.answer);
+    answer["links"].insert(answer["links"].begin(),
+                           {{"href", href}, {"shown", shown}, {"organic", 0}, {"title", ""}, {"ad", true}});
+    page.answer = answer.dump();
+    page.links.insert(page.links.begin(), href);
+    ++page.documentLinks;
+    return page;
+}
+
 // "Before you continue": a form that posts the consent, no result list.
 inline CPageRead ConsentPage()
 {

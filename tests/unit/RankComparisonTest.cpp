@@ -107,13 +107,35 @@ const PlaceCase PLACE_CASES[] = {
      2,
      1,
      2},
-    // As for the own domain: a plain substring of the link.
+    // As for the own domain: the host, not a text somewhere in the link.
     {"ALinkNamingItInItsPath",
      "rival.example",
      {PageWith(1, 5, "reviews.example", "https://reviews.example/rival.example/")},
-     5,
+     0,
+     0,
+     0},
+    {"LookAlikeHosts",
+     "rival.example",
+     {[] {
+         CStoredPage page = PageWith(1, 2, "notrival.example", "https://notrival.example/");
+         page.results[3] = Result(4, 4, "rival.example.evil.example", "https://rival.example.evil.example/");
+         page.results[6] = Result(7, 7, "shop.rival.example", "https://shop.rival.example/");
+         return page;
+     }()},
+     7,
      1,
-     5},
+     7},
+    {"TypedAsAnAddress", "https://Rival.Example/shop", {PageWith(1, 3, "www.rival.example", "https://www.rival.example/")},
+     3, 1, 3},
+    // A result without a host (a redirect that showed no address) by its
+    // breadcrumb; the host, where known, decides over the link.
+    {"BreadcrumbWithoutAHost", "rival.example", {PageWith(1, 6, "", "www.rival.example › shoes")}, 6, 1, 6},
+    {"HostDecidesOverTheLink",
+     "rival.example",
+     {PageWith(1, 2, "other.example", "https://rival.example/"), PageWith(2, 4, "rival.example", "https://x.example/")},
+     14,
+     2,
+     4},
     {"NotOnThePages", "rival.example", {Page(1), Page(2), PageWith(3, 1, "rival.test", "https://rival.test/")}, 0, 0, 0},
 };
 

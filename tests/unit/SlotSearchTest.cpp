@@ -268,6 +268,81 @@ INSTANTIATE_TEST_SUITE_P(Links, SlotLinkTest, ::testing::ValuesIn(LINK_CASES),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
+// Which site is the domain's, and ads, which are never a ranking.
+
+struct DomainCase
+{
+    const char* name;
+    std::string domain; // as the run has it
+    std::function<void(CScriptedSource&)> script;
+    EOutcome outcome;
+    int page;
+    int position;
+    std::vector<int> loads;
+};
+
+void PrintTo(const DomainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotDomainTest : public SlotSearchTest, public ::testing::WithParamInterface<DomainCase>
+{
+};
+
+TEST_P(SlotDomainTest, FindsTheSiteMeantAtItsPlace)
+{
+    const DomainCase& c = GetParam();
+    c.script(m_source);
+    auto run = MakeRun(3, "shoes", c.domain);
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, c.outcome) << "expected " << static_cast<int>(c.outcome) << ", got "
+                                           << static_cast<int>(result->eOutcome);
+    EXPECT_EQ(result->nPage, c.page);
+    EXPECT_EQ(result->nPosition, c.position);
+    EXPECT_EQ(m_source.loaded, c.loads);
+}
+
+const Organic MYSHOP = {"https://www.myshop.example/shoes", "", "Shoes"};
+
+const DomainCase DOMAIN_CASES[] = {
+    // Part of another site's host is not the domain.
+    {"PartOfAHostIsNotIt", "hop.example",
+     [](CScriptedSource& s) {
+         for (int page = 1; page <= 3; ++page)
+             s.pages[page].read = Results(10, 2, MYSHOP);
+     },
+     EOutcome::NotFound, 0, 0, {1, 2, 3}},
+    // As the user may paste it from the address bar.
+    {"TypedAsAnAddress", "https://myshop.example/shop", [](CScriptedSource& s) { s.pages[2].read = Results(10, 4, MYSHOP); },
+     EOutcome::Found, 2, 4, {1, 2}},
+    {"SubdomainOfTheDomain", "myshop.example",
+     [](CScriptedSource& s) { s.pages[1].read = Results(10, 6, {"http://shop.myshop.example/", "", "Shop"}); },
+     EOutcome::Found, 1, 6, {1}},
+    // Seen only in an ad on page 1: not found there, the search goes on to
+    // the organic result on page 2.
+    {"AdIsNoHit", "myshop.example",
+     [](CScriptedSource& s) {
+         s.pages[1].read = WithAd(Results(10), "https://www.myshop.example/sale");
+         s.pages[2].read = WithAd(Results(10, 3, MYSHOP), "https://www.myshop.example/sale");
+     },
+     EOutcome::Found, 2, 3, {1, 2}},
+    {"OnlyInAds", "myshop.example",
+     [](CScriptedSource& s) {
+         for (int page = 1; page <= 3; ++page)
+             s.pages[page].read = WithAd(Results(10), "http://" + SEARCH_HOST + "/goto?url=CAESad",
+                                         "https://www.myshop.example › sale");
+     },
+     EOutcome::NotFound, 0, 0, {1, 2, 3}},
+    // The engine's own host typed as the domain: its page links are not it.
+    {"EnginesOwnHost", "127.0.0.1", [](CScriptedSource&) {}, EOutcome::NotFound, 0, 0, {1, 2, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Domains, SlotDomainTest, ::testing::ValuesIn(DOMAIN_CASES),
+                         [](const ::testing::TestParamInfo<DomainCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
 // The overall place: the organic results of the pages before, as loaded.
 
 TEST_F(SlotSearchTest, OverallPlaceCountsPagesOfEightNineAndTen)
