@@ -66,9 +66,11 @@
     ['jobs', ['Jobs', 'Stellenangebote']],
     ['thingsToKnow', ['Things to know', 'Wissenswertes']],
     ['localPack', ['Places', 'Businesses', 'Locations', 'Local results', 'Orte', 'Unternehmen']],
-    ['carousel', ['Videos', 'Short videos', 'Kurzvideos', 'Images', 'Bilder']],
-    ['', ['AI Overview', '\u00DCbersicht mit KI', 'Perspectives', 'Perspektiven', 'What people are saying',
-          'Discussions and forums', 'Diskussionen und Foren']]
+    ['carousel', ['Videos', 'Short videos', 'Kurzvideos', 'Images', 'Bilder', 'Recipes', 'Rezepte', 'Web stories']],
+    ['', ['AI Overview', '\u00DCbersicht mit KI', 'Aper\u00E7u IA', 'Aper\u00E7u g\u00E9n\u00E9r\u00E9 par l\u2019IA',
+          'Vista creada con IA', 'Resumen creado con IA', 'Panoramica IA', 'Overzicht van AI',
+          'Perspectives', 'Perspektiven', 'What people are saying', 'Discussions and forums',
+          'Diskussionen und Foren', 'Latest posts', 'Recent posts']]
   ];
   var SNIPPET_HEADINGS = ['Featured snippet', 'Hervorgehobenes Snippet'];
   // Google's own jobs view, older and newer.

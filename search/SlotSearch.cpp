@@ -420,14 +420,11 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
 
         CSerpPage info;
         const bool parsed = read.answer && m_engine.ParsePage(*read.answer, info);
-        // A page holds a result list when it links to further result pages.
-        // A phone's pages have no page numbers, only a link to the next
-        // page, and their last page not even that: there the results the
-        // page shows make one. On the desktop the links alone decide, so
-        // that results without further pages still mean no entry.
-        const bool resultList =
-            m_engine.HasResultList(read.links) ||
-            (m_run.Input().eDevice == EDevice::Mobile && parsed && m_engine.HoldsResults(info));
+        // A page holds a result list when it links to further result pages,
+        // or when it shows organic results without such links: the only
+        // page of a query whose results fit on one, or a phone's last page.
+        const bool furtherPages = m_engine.HasResultList(read.links);
+        const bool resultList = furtherPages || (parsed && m_engine.HoldsResults(info));
         if (!resultList)
         {
             const EUserPage userPage = parsed && userPages < MAX_USER_PAGES
@@ -490,7 +487,8 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
             continue;
         }
         m_run.Events().OnProgress(1);
-        if (++page > lastPage)
+        // A list that links to no further page is the last one.
+        if (!furtherPages || ++page > lastPage)
             return Result(EOutcome::NotFound);
     }
 }

@@ -709,7 +709,9 @@ struct CSearchEngine::Impl
         const std::string title = query + " - Search";
         const Audience audience = AudienceOf(request);
 
-        if (const SerpFailure* failure = FailureFor(key, page))
+        const SerpFailure* failure = FailureFor(key, page);
+        const bool cutOff = failure != nullptr && failure->kind == SerpFailureKind::CutOff;
+        if (failure != nullptr && !cutOff)
         {
             if (failure->kind == SerpFailureKind::Reset && ResetConnection(port, request.remote_port))
                 return; // httplib's answer goes to /dev/null
@@ -739,18 +741,23 @@ struct CSearchEngine::Impl
             return;
         }
 
+        // The page as it comes, or cut off before its links to further pages.
+        auto answer = [&response, cutOff](const std::string& html) {
+            if (cutOff)
+                CutOff(response, html);
+            else
+                response.set_content(html, HTML);
+        };
         std::string body = top;
         if (page > table.totalPages)
         {
             body += "<p id=\"result-stats\">No results on page " + std::to_string(page) + ".</p>\n";
-            response.set_content(Document(title, body, audience.mobile), HTML);
+            answer(Document(title, body, audience.mobile));
             return;
         }
         if (audience.mobile)
         {
-            response.set_content(
-                ResultPage(title, body + MobileResults(query, key, page, audience), true, query, key, page, audience),
-                HTML);
+            answer(ResultPage(title, body + MobileResults(query, key, page, audience), true, query, key, page, audience));
             return;
         }
 
@@ -795,7 +802,24 @@ struct CSearchEngine::Impl
 
         if (key != "noresults")
             body += Pagination(query, page, audience);
-        response.set_content(ResultPage(title, body, false, query, key, page, audience), HTML);
+        answer(ResultPage(title, body, false, query, key, page, audience));
+    }
+
+    // Sends the start of a page, its results but none of its links to
+    // further pages, as chunks, then ends the connection without the last
+    // chunk: the page stays incomplete.
+    static void CutOff(httplib::Response& response, const std::string& page)
+    {
+        std::size_t end = page.find("<table id=\"nav\">");
+        if (end == std::string::npos)
+            end = page.find("<div id=\"botstuff\">");
+        if (end == std::string::npos)
+            end = page.size() / 2;
+        const std::string begun = page.substr(0, end);
+        response.set_chunked_content_provider(HTML, [begun](size_t, httplib::DataSink& sink) {
+            sink.write(begun.data(), begun.size());
+            return false;
+        });
     }
 
     // A page of results: light as Document() writes it, or heavy (see

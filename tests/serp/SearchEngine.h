@@ -155,6 +155,9 @@
 // SerpTable::failures make a page of a query fail before it answers:
 //   Http500  status 500, a short page "Server Error" without result links
 //   Reset    the connection is cut without a byte of an answer (TCP RST)
+//   CutOff   status 200 and the page up to its links to further pages
+//            (results and all), sent chunked; then the connection ends
+//            without the last chunk, as a connection closed mid-page does
 // counted per (query, page) over the searches that get past consent and
 // unusual traffic.
 //
@@ -259,7 +262,8 @@ struct SerpPageSize
 enum class SerpFailureKind
 {
     Http500, // status 500, page "Server Error", no result links
-    Reset    // the connection is cut without an answer
+    Reset,   // the connection is cut without an answer
+    CutOff   // the page's start, then the connection ends before its end
 };
 
 // A result page that fails a number of times before it answers normally.
