@@ -317,10 +317,15 @@ TEST_F(CommandLineRunTest, RunPrintsOneLinePerKeywordAndStoresThem)
     const CExit exit = Program({"--run", "--domain", "  http://myshop.example ", "--keyword", "shoes", "--keyword",
                                 "socks", "--keyword", "noresults", "--pages", "10"});
     EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\nsocks\tnot_found\t-\t-\nnoresults\tno_entry\t-\t-\n");
+    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\nsocks\tnot_found\t-\t-\nnoresults\tfound\t1\t1\n");
     const std::vector<CHistoryRow> rows = Stored();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].strDomain, DOMAIN) << "cleaned as the dialog cleans it";
+
+    // A phone gets no results for it at all: no entry.
+    const CExit phone = Program({"--run", "--domain", DOMAIN, "--keyword", "noresults", "--device", "mobile"});
+    EXPECT_EQ(phone.code, 0);
+    EXPECT_EQ(phone.out, "noresults\tno_entry\t-\t-\n");
 }
 
 TEST_F(CommandLineRunTest, StoredSettingsAndCsvForSpreadsheetsSetToGerman)

@@ -63,7 +63,9 @@ TEST_F(RunTest, EverySearchedSlotEndsWithAnAnswerToKeep)
     EXPECT_EQ(results[1]->eOutcome, EOutcome::NotFound);
     EXPECT_EQ(results[1]->nPage, 0);
     ASSERT_TRUE(results[2].has_value());
-    EXPECT_EQ(results[2]->eOutcome, EOutcome::NoEntry);
+    EXPECT_EQ(results[2]->eOutcome, EOutcome::Found) << "the only page of results holds it first";
+    EXPECT_EQ(results[2]->nPage, 1);
+    EXPECT_EQ(results[2]->nPosition, 1);
     for (int n = 3; n < 10; ++n)
         EXPECT_FALSE(results[n].has_value()) << "no keyword, no answer: slot " << n;
 
@@ -73,14 +75,22 @@ TEST_F(RunTest, EverySearchedSlotEndsWithAnAnswerToKeep)
     EXPECT_FALSE(results[0].has_value());
 }
 
-TEST_F(RunTest, PageWithoutResultListEndsTheSearchEvenWithTheDomainOnIt)
+// Results that fit on one page come without links to further pages: the
+// page is a result list all the same, and the last one.
+TEST_F(RunTest, OnePageOfResultsIsAResultListAndTheLastPage)
 {
     Open();
     Type(IDC_DOMAIN, DOMAIN);
     Keywords({"noresults"});
     Run();
-    EXPECT_EQ(Result(0), "Kein Eintrag in Google.");
+    EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
+    EXPECT_EQ(Tooltip(0), "Position 1 auf Seite 1, Ergebnis 1: http://myshop.example/");
     EXPECT_EQ(Offsets("noresults"), FirstPages(1));
+
+    Type(IDC_DOMAIN, "other.example");
+    Run();
+    EXPECT_EQ(Result(0), "Nicht gefunden.");
+    EXPECT_EQ(Offsets("noresults"), (std::vector<int>{0, 0})) << "no page after the last one";
 }
 
 TEST_F(RunTest, DomainMatchIgnoresCaseATrailingSlashAndFindsRedirectLinks)

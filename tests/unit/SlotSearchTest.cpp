@@ -66,6 +66,7 @@ struct OutcomeCase
     int pageLimit;
     EOutcome outcome;
     int page;              // the answer's nPage
+    int position;          // its nPosition
     std::vector<int> loads; // page numbers requested, in order
     int progress;          // steps reported
     ELoadFailure failure = ELoadFailure::None;
@@ -92,6 +93,7 @@ TEST_P(SlotOutcomeTest, EndsAsScripted)
     EXPECT_EQ(result->eOutcome, c.outcome) << "expected " << static_cast<int>(c.outcome) << ", got "
                                            << static_cast<int>(result->eOutcome);
     EXPECT_EQ(result->nPage, c.page);
+    EXPECT_EQ(result->nPosition, c.position);
     EXPECT_EQ(m_source.loaded, c.loads);
     EXPECT_EQ(m_events->progress, c.progress);
     EXPECT_EQ(result->eFailure, c.failure) << "expected " << static_cast<int>(c.failure) << ", got "
@@ -123,74 +125,89 @@ const std::vector<Organic> WITH_THE_DOMAIN = {{"https://filler-1.example/", "", 
 
 const OutcomeCase OUTCOME_CASES[] = {
     // The domain as the fourth result of page 1.
-    {"FoundOnPageOne", [](CScriptedSource& s) { s.pages[1].read = Results(10, 4); }, 5, EOutcome::Found, 1, {1}, 0},
+    {"FoundOnPageOne", [](CScriptedSource& s) { s.pages[1].read = Results(10, 4); }, 5, EOutcome::Found, 1, 4, {1}, 0},
     // Two pages without it, one progress step each.
-    {"FoundOnPageThree", [](CScriptedSource& s) { s.pages[3].read = Results(10, 7); }, 5, EOutcome::Found, 3,
+    {"FoundOnPageThree", [](CScriptedSource& s) { s.pages[3].read = Results(10, 7); }, 5, EOutcome::Found, 3, 7,
      {1, 2, 3}, 2},
     // On the limit's own page: still searched.
-    {"FoundOnTheLastPage", [](CScriptedSource& s) { s.pages[5].read = Results(10, 1); }, 5, EOutcome::Found, 5,
+    {"FoundOnTheLastPage", [](CScriptedSource& s) { s.pages[5].read = Results(10, 1); }, 5, EOutcome::Found, 5, 1,
      {1, 2, 3, 4, 5}, 4},
     // Beyond the limit: never loaded.
     {"NotFoundWithinTheLimit", [](CScriptedSource& s) { s.pages[6].read = Results(10, 1); }, 5, EOutcome::NotFound,
-     0, {1, 2, 3, 4, 5}, 5},
+     0, 0, {1, 2, 3, 4, 5}, 5},
     // No limit chosen: page 1 all the same.
-    {"NoLimitStillLoadsPageOne", [](CScriptedSource&) {}, 0, EOutcome::NotFound, 0, {1}, 1},
-    // Results but no further pages: on the desktop no result list, even with
-    // the domain on it.
-    {"NoResultListEvenWithTheDomain",
-     [](CScriptedSource& s) { s.pages[2].read = ResultPage({{"http://myshop.example/", "", "Shop"}}, false); }, 5,
-     EOutcome::NoEntry, 0, {1, 2}, 1},
-    {"Offline", [](CScriptedSource& s) { s.online = false; }, 5, EOutcome::Offline, 0, {}, 0},
+    {"NoLimitStillLoadsPageOne", [](CScriptedSource&) {}, 0, EOutcome::NotFound, 0, 0, {1}, 1},
+    // Results that fit on one page: no links to further pages, a result
+    // list all the same, with the domain at its place.
+    {"OnePageListWithTheDomainFirst",
+     [](CScriptedSource& s) { s.pages[1].read = ResultPage({{"http://myshop.example/", "", "Shop"}}, false); }, 5,
+     EOutcome::Found, 1, 1, {1}, 0},
+    // Without the domain it is the last page: not found, nothing after it
+    // asked for.
+    {"OnePageListWithoutTheDomain", [](CScriptedSource& s) { s.pages[1].read = ResultPage(FILLERS, false); }, 5,
+     EOutcome::NotFound, 0, 0, {1}, 1},
+    {"LastPageLinksToNoFurtherPage",
+     [](CScriptedSource& s) {
+         s.pages[2].read = ResultPage(FILLERS, false);
+         s.pages[3].read = Results(10, 1);
+     },
+     5, EOutcome::NotFound, 0, 0, {1, 2}, 2},
+    // A page without results after pages with them: no entry.
+    {"PageWithoutResultsAfterOthers", [](CScriptedSource& s) { s.pages[3].read = ResultPage({}, false); }, 5,
+     EOutcome::NoEntry, 0, 0, {1, 2, 3}, 2},
+    {"Offline", [](CScriptedSource& s) { s.online = false; }, 5, EOutcome::Offline, 0, 0, {}, 0},
     // No browser object: the search breaks off without an answer.
-    {"NoBrowserObject", [](CScriptedSource& s) { s.valid = false; }, 5, EOutcome::Failed, 0, {}, 0},
+    {"NoBrowserObject", [](CScriptedSource& s) { s.valid = false; }, 5, EOutcome::Failed, 0, 0, {}, 0},
     // A failure that passes changes nothing but one more request.
     {"ServerErrorOnce",
      [](CScriptedSource& s) {
          s.pages[2].loads = {Loaded(500), Loaded()};
          s.pages[3].read = Results(10, 2);
      },
-     5, EOutcome::Found, 3, {1, 2, 2, 3}, 2},
-    {"ServerErrorAlways", [](CScriptedSource& s) { s.pages[2].loads = {Loaded(503)}; }, 5, EOutcome::LoadFailed, 2,
+     5, EOutcome::Found, 3, 2, {1, 2, 2, 3}, 2},
+    {"ServerErrorAlways", [](CScriptedSource& s) { s.pages[2].loads = {Loaded(503)}; }, 5, EOutcome::LoadFailed, 2, 0,
      {1, 2, 2}, 1, ELoadFailure::HttpStatus},
     {"NetworkErrorAlways",
      [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Failed, "Connection refused")}; }, 5,
-     EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::Network},
+     EOutcome::LoadFailed, 1, 0, {1, 1}, 0, ELoadFailure::Network},
     {"TimedOutAlways", [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Pending)}; }, 5,
-     EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::TimeOut},
+     EOutcome::LoadFailed, 1, 0, {1, 1}, 0, ELoadFailure::TimeOut},
     {"WebProcessCrashedTwice", [](CScriptedSource& s) { s.pages[1].loads = {Ended(CPageLoad::EState::Crashed)}; },
-     5, EOutcome::LoadFailed, 1, {1, 1}, 0, ELoadFailure::Crashed},
+     5, EOutcome::LoadFailed, 1, 0, {1, 1}, 0, ELoadFailure::Crashed},
     // Complete, but no server answered (a blocked port).
-    {"NoServerAnswered", [](CScriptedSource& s) { s.pages[1].loads = {Loaded(0)}; }, 5, EOutcome::LoadFailed, 1,
+    {"NoServerAnswered", [](CScriptedSource& s) { s.pages[1].loads = {Loaded(0)}; }, 5, EOutcome::LoadFailed, 1, 0,
      {1, 1}, 0, ELoadFailure::Network},
-    {"UnreadableAlways", [](CScriptedSource& s) { s.pages[1].readable = false; }, 5, EOutcome::LoadFailed, 1,
+    {"UnreadableAlways", [](CScriptedSource& s) { s.pages[1].readable = false; }, 5, EOutcome::LoadFailed, 1, 0,
      {1, 1}, 0, ELoadFailure::Unreadable},
     // A 404 is a page like any other: read, no result list.
     {"NotFoundStatusIsAPage", [](CScriptedSource& s) {
          s.pages[1].loads = {Loaded(404)};
          s.pages[1].read = ResultPage({}, false);
      },
-     5, EOutcome::NoEntry, 0, {1}, 0},
+     5, EOutcome::NoEntry, 0, 0, {1}, 0},
     // On a phone the last page links to no further page: its results make
     // it a result list all the same.
     {"PhoneFindsTheDomainOnTheLastPage", [](CScriptedSource& s) { s.pages[2].read = PhonePage(WITH_THE_DOMAIN); },
-     5, EOutcome::Found, 2, {1, 2}, 1, ELoadFailure::None, EDevice::Mobile},
-    // After the last page comes a page without results: no entry, as on
-    // the desktop.
-    {"PhoneSearchesOnToThePageWithoutResults",
+     5, EOutcome::Found, 2, 2, {1, 2}, 1, ELoadFailure::None, EDevice::Mobile},
+    // Without the domain the last page ends the search: not found, and the
+    // page after it is never asked for.
+    {"PhoneLastPageEndsTheSearch",
      [](CScriptedSource& s) {
          s.pages[2].read = PhonePage(FILLERS);
          s.pages[3].read = PhonePage({});
      },
-     5, EOutcome::NoEntry, 0, {1, 2, 3}, 2, ELoadFailure::None, EDevice::Mobile},
+     5, EOutcome::NotFound, 0, 0, {1, 2}, 2, ELoadFailure::None, EDevice::Mobile},
     {"PhoneLastPageWithinTheLimit", [](CScriptedSource& s) { s.pages[2].read = PhonePage(FILLERS); }, 2,
-     EOutcome::NotFound, 0, {1, 2}, 2, ELoadFailure::None, EDevice::Mobile},
+     EOutcome::NotFound, 0, 0, {1, 2}, 2, ELoadFailure::None, EDevice::Mobile},
     // Results read on another page than the engine's search, or no answer
     // of the page script: the links alone decide.
     {"PhoneResultsElsewhere",
      [](CScriptedSource& s) { s.pages[1].read = PhonePage(WITH_THE_DOMAIN, "http://" + SEARCH_HOST + "/url?q=x"); }, 5,
-     EOutcome::NoEntry, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
+     EOutcome::NoEntry, 0, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
     {"PhonePageNotRead", [](CScriptedSource& s) { s.pages[1].read = PhonePage(WITH_THE_DOMAIN, "", false); }, 5,
-     EOutcome::NoEntry, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
+     EOutcome::NoEntry, 0, 0, {1}, 0, ELoadFailure::None, EDevice::Mobile},
+    {"DesktopPageNotRead", [](CScriptedSource& s) { s.pages[1].read = PhonePage(WITH_THE_DOMAIN, "", false); }, 5,
+     EOutcome::NoEntry, 0, 0, {1}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, SlotOutcomeTest, ::testing::ValuesIn(OUTCOME_CASES),
@@ -661,7 +678,8 @@ TEST_F(SlotSearchTest, EveryLoadedPageIsKeptWithItsResultsAndFeatures)
 TEST_F(SlotSearchTest, PagesThatFailedOrHeldNoResultListAreNotKept)
 {
     m_source.pages[1].loads = {Loaded(500), Loaded()};
-    m_source.pages[2].read = ResultPage({{"https://a.example/", "", "A"}}, false);
+    // No results and no links onwards: no result list.
+    m_source.pages[2].read = ResultPage({}, false);
     auto run = MakeRun();
     const std::optional<CSlotResult> result = Search(*run);
     ASSERT_TRUE(result.has_value());
