@@ -59,6 +59,8 @@
   var SNIPPET_BOX = BOX + ', .M8OgIe, .xpdopen, .g';
   var BLOCK = '.g, .d4rhi, .MjjYud';
   var BLOCK_OF_RESULT = '.g, .d4rhi';
+  // The card a result, or a box written like one, stands in.
+  var CARD = '.Ww4FFb, ' + BLOCK_OF_RESULT;
   var SITELINKS = 'table, .HiHjCd, .usJj9c, .MSLdpb, .mslg';
   var HEADINGS = [
     ['peopleAlsoAsk', ['People also ask', '\u00C4hnliche Fragen']],
@@ -117,12 +119,20 @@
   // The line of a result that shows its address: a cite, or on phones'
   // pages a text span written as an address ("https://www.example.com › a").
   var ADDRESS = /^(https?:\/\/)?([a-z0-9\u00a1-\uffff-]+\.)+[a-z\u00a1-\uffff]{2,}(:\d+)?(\s*\u203A|\/|$)/i;
+  // Else (the basic layout) the first line of text, outside the title,
+  // written as an address.
   function addressLineOf(node) {
     var cite = node.querySelector('cite');
     if (cite) return cite;
     var spans = node.querySelectorAll('[role="text"]');
     for (var i = 0; i < spans.length; i++)
       if (ADDRESS.test(text(spans[i]))) return spans[i];
+    var lines = node.querySelectorAll('div, span');
+    for (var j = 0; j < lines.length; j++) {
+      var line = lines[j];
+      if (line.firstElementChild === null && !line.closest('h3, [role="heading"]') && ADDRESS.test(text(line)))
+        return line;
+    }
     return null;
   }
 
@@ -174,9 +184,25 @@
     var listings = titleLinks.filter(function (a) {
       return a && !a.closest(NOT_ORGANIC) && addressLineOf(cachedCardOf(a)) !== null;
     });
+    // What tells a featured snippet: its heading, its "About featured
+    // snippets" link or its quoted answer.
+    var snippetMarkers = all('a[href*="featured_snippets"], [data-attrid="wa:/description"]').concat(
+      headings.filter(function (h) { return named(h, SNIPPET_HEADINGS); }));
     function holdsResult(element, node) {
       return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); }) ||
-             listings.some(function (a) { return element.contains(a) && !cachedCardOf(a).contains(node); });
+             listings.some(function (a) {
+               // Those in the card that holds the heading are the box's own
+               // entries (forum threads under "Discussions and forums").
+               var card = node.closest(CARD);
+               return element.contains(a) && !cachedCardOf(a).contains(node) && !(card && card.contains(a));
+             }) ||
+             snippetMarkers.some(function (m) {
+               // One in the node's own result-list block is that box's ("Things
+               // to know" quotes its sources alike).
+               var own = node.closest(BOX);
+               return element.contains(m) && !m.contains(node) && !node.contains(m) && !m.closest(NOT_ORGANIC) &&
+                      !(own && own.contains(m));
+             });
     }
 
 
@@ -216,9 +242,7 @@
     // link or its quoted answer, wherever it stands: the smallest block around
     // it that holds a title link, when that is its only one.
     var snippets = [];
-    all('a[href*="featured_snippets"], [data-attrid="wa:/description"]').concat(headings.filter(function (h) {
-      return named(h, SNIPPET_HEADINGS);
-    })).forEach(function (marker) {
+    snippetMarkers.forEach(function (marker) {
       if (marker.closest(NOT_ORGANIC) || within(marker, boxes)) return;
       features.featuredSnippet = true;
       for (var n = marker.closest(SNIPPET_BOX); n && !n.contains(main); n = n.parentElement && n.parentElement.closest(SNIPPET_BOX)) {
