@@ -1,28 +1,41 @@
-// The page's address, its forms, every link in document order with the
-// address its result shows (the cite in the link or in its result block),
-// its organic place and an organic result's title, and the features the page
-// shows besides its results.
+// Google's page script: run in the loaded result page, it answers with the
+// page's address, its forms, every link in document order (the address its
+// result shows, its organic place, an organic result's title, whether it is
+// an ad) and the features the page shows besides its results, as JSON.
 //
-// Organic places count as other rank trackers and public result-page parsers
-// count them: every listing with its own title link (a link holding an h3;
-// on phones' pages, which title results by heading roles instead and hold
-// no such link, a link holding a level-3 heading role, or one without a
-// level inside a result's block) in the main list counts once, a featured
-// snippet's source included (Google no longer repeats it below, so it holds
-// place 1 when it leads the page) and a site's second result written
-// indented under its first (a .g of its own, or a .d4rhi). Not counted: ads
-// (#tads, #tvcap, #bottomads, #tadsb), the panel beside the results (#rhs),
-// links that lead to Google's own search (local finder, jobs view, news, a
-// phone's "More results"), a result's sitelinks (a table or link row
-// in its block), and answer boxes told by their heading (h2, a level-2
-// heading role, or one of level 3 outside a result; English or German:
-// "People also ask", "Top stories", "Jobs", "Things to know", "Places",
-// "Videos", "AI Overview", "Perspectives"...) or by their structure (.related-question-pair,
-// g-section-with-header, g-scrolling-carousel, the local pack's .VkpGBb and
-// #lu_map, job listings). A box is the result-list block around its heading
-// (.MjjYud and the like), else the largest part around it that holds no
-// result. Attributes are read directly: a form's own properties may be
-// shadowed by fields named so.
+// Organic places count as rank trackers and public result-page parsers
+// count them: every listing of the main result list with its own title link
+// counts once. A title link holds an h3; on phones' pages, which title
+// results by heading roles instead, it holds a level-3 heading role (or one
+// without a level inside a result's block), or stands inside an h3 (a
+// featured snippet's source). Counted too: a featured snippet's source,
+// wherever its block stands (Google does not repeat it below, so it holds
+// place 1 when it leads), and a site's further results indented under its
+// first, each with its own card (the largest part around its title link
+// that holds no other title link) and address line.
+//
+// Not counted: ads (#tads, #tvcap, #bottomads, #tadsb, text ads, shopping
+// ads, the ad click service: on phones text ads link straight to the
+// advertiser with the link class of results, so they are marked as ads and
+// never a ranking), the panel beside the results (#rhs), links that lead
+// to Google's own search (local finder, jobs view, news, "More results"),
+// title links that act as buttons (an app's card), a result's sitelinks,
+// and answer boxes told by their heading (h2, a level-2 heading role, or
+// one of level 3 outside a result, in several languages: "People also
+// ask", "Top stories", "Jobs", "Things to know", "Places", "Videos",
+// "Recipes", "AI Overview", "Discussions and forums"...) or by their
+// structure (.related-question-pair, g-section-with-header,
+// g-scrolling-carousel, the local pack, job listings).
+//
+// A box reaches from its heading up to the result-list block around it
+// (.MjjYud and the like), but never into a part that also holds results:
+// a result's block, a listing (a title link whose card shows an address
+// line) outside the box's own card, or a featured snippet standing apart.
+// Some pages wrap a box's heading together with the rest of the list, or a
+// whole-page panel together with its results.
+//
+// Attributes are read directly: a form's own properties may be shadowed by
+// fields named so.
 (function () {
   function absolute(address) {
     try { return new URL(address, document.baseURI).href; } catch (e) { return ''; }
@@ -56,7 +69,6 @@
   // The blocks of the result list: those an answer box fills, those of one
   // result (an indented result in a .g or .d4rhi of its own), sitelink rows.
   var BOX = '.MjjYud, .ULSxyf, g-section-with-header, block-component, top-stories';
-  var SNIPPET_BOX = BOX + ', .M8OgIe, .xpdopen, .g';
   var BLOCK = '.g, .d4rhi, .MjjYud';
   var BLOCK_OF_RESULT = '.g, .d4rhi';
   // The card a result, or a box written like one, stands in.
@@ -245,7 +257,9 @@
     snippetMarkers.forEach(function (marker) {
       if (marker.closest(NOT_ORGANIC) || within(marker, boxes)) return;
       features.featuredSnippet = true;
-      for (var n = marker.closest(SNIPPET_BOX); n && !n.contains(main); n = n.parentElement && n.parentElement.closest(SNIPPET_BOX)) {
+      // Any part around it: a snippet standing apart from the list need not
+      // be in a block of the list's own kinds.
+      for (var n = marker.parentElement; n && !n.contains(main); n = n.parentElement) {
         var titles = all(titling.selector, n).filter(function (h) { return !h.closest(SITELINKS); });
         if (titles.length === 0) continue;
         if (titles.length === 1 && snippets.indexOf(n) < 0) snippets.push(n);
@@ -290,11 +304,12 @@
     titled.forEach(function (title, n) {
       var block = resultBlocks[n];
       if (!block) return;
-      // Nested blocks of other results (an indented one) are theirs.
       var others = resultBlocks.filter(function (other) { return other && other !== block && block.contains(other); });
       var site = siteOf(title, links.filter(function (l) { return l.organic === n + 1; })[0].shown);
       all('a[href]', block).forEach(function (a) {
-        if (a === title || within(a, others)) return;
+        // Nested blocks of other results (an indented one) and their titles
+        // are theirs.
+        if (a === title || titled.indexOf(a) >= 0 || within(a, others)) return;
         var row = a.closest(SITELINKS);
         if ((row && block.contains(row)) || (site && siteOf(a, '') === site)) features.sitelinks = true;
       });

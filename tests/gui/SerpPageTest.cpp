@@ -2,6 +2,7 @@
 // titles as text, the addresses results show and the features around them,
 // on the local engine's result pages and on pages written after real ones
 // (tests/serp/fixtures, served as /fixture/NAME).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iterator>
@@ -278,7 +279,34 @@ struct FixtureCase
     const char* name; // tests/serp/fixtures/NAME.html
     std::vector<Place> places;
     std::set<std::string> features;
+    // Hosts of the links read as ads, in document order, once each.
+    std::vector<std::string> ads = {};
+    bool phone = false; // read in a phone's browser
 };
+
+// Hosts of the page's ad links, in document order, once each.
+std::vector<std::string> AdHosts(const CSerpPage& page)
+{
+    std::vector<std::string> hosts;
+    for (const CSerpLink& link : page.links)
+    {
+        if (!link.ad)
+            continue;
+        const std::size_t from = link.href.find("://") + 3;
+        const std::string host = link.href.substr(from, link.href.find_first_of("/?#", from) - from);
+        if (std::find(hosts.begin(), hosts.end(), host) == hosts.end())
+            hosts.push_back(host);
+    }
+    return hosts;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined.empty() ? "(none)" : joined;
+}
 
 std::ostream& operator<<(std::ostream& os, const FixtureCase& c)
 {
@@ -297,10 +325,12 @@ TEST_P(FixturePageTest, PlacesTitlesAndFeatures)
     CSearchEngine engine;
     ASSERT_TRUE(engine.Start());
     CSerpPage page;
-    ASSERT_EQ(ReadPage(engine.Url("/fixture/" + std::string(c.name)), page), "");
+    ASSERT_EQ(ReadPage(engine.Url("/fixture/" + std::string(c.name)), page, c.phone ? Phone() : CBrowserPresentation()),
+              "");
     ExpectPlaces(page, c.places);
     EXPECT_EQ(page.features, Features(c.features))
         << "features: expected " << FeatureNames(Features(c.features)) << " / got " << FeatureNames(page.features);
+    EXPECT_EQ(AdHosts(page), c.ads) << "ads: expected " << Joined(c.ads) << " / got " << Joined(AdHosts(page));
 }
 
 // Result N of a fixture: https://www.site-N.example/PATH.
@@ -371,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The panel's website link: no place.
         FixtureCase{"knowledge-panel", {Site(1), Site(2)}, {"knowledgePanel"}},
         // Ads titled by a heading role and by h3s, above and below.
-        FixtureCase{"ads", {Site(1), Site(2)}, {"adsTop", "adsBottom"}},
+        FixtureCase{"ads", {Site(1), Site(2)}, {"adsTop", "adsBottom"},
+                    {"www.googleadservices.com", "ad-2.example", "ad-3.example"}},
         // An AI overview and forum discussions citing titled links, titled
         // links to further searches, an image pack: only the images are a
         // feature.
@@ -385,7 +416,64 @@ INSTANTIATE_TEST_SUITE_P(
                       "Result 2"},
                      Site(3),
                      {"", "https://www.site-4.example \u203A shop", "Result 4"}},
-                    {"adsTop", "peopleAlsoAsk", "topStories"}}),
+                    {"adsTop", "peopleAlsoAsk", "topStories"},
+                    {"www.googleadservices.com"},
+                    true},
+        // The heading of "People also ask" in a block that wraps every result
+        // after it: the box takes in none of them.
+        FixtureCase{"box-wraps-list", {Site(1), Site(2), Site(3), Site(4)}, {"peopleAlsoAsk"}},
+        // A phone's whole-page panel holding boxes and, deep inside, the
+        // results as cards with their address as a text span; a forum box
+        // written as one card with its threads: the threads have no place.
+        FixtureCase{"whole-page-panel",
+                    {Site(1), {"https://www.site-2.example/shoes", "https://www.site-2.example \u203A shoes", "Result 2"},
+                     Site(3), Site(4)},
+                    {"topStories", "carousel", "knowledgePanel"},
+                    {},
+                    true},
+        // Three further results of a site in one list under its first: each
+        // counts, the places after them move down by three.
+        FixtureCase{"indented-list",
+                    {Site(1),
+                     {"https://www.site-1.example/a", "https://www.site-1.example \u203A a", "Result 2, indented"},
+                     {"https://www.site-1.example/b", "https://www.site-1.example \u203A b", "Result 3, indented"},
+                     {"https://www.site-1.example/c", "https://www.site-1.example \u203A c", "Result 4, indented"},
+                     Site(5), Site(6)},
+                    {}},
+        // A phone's featured snippet whose source link stands inside an h3:
+        // the source holds place 1.
+        FixtureCase{"featured-snippet-mobile",
+                    {{"https://www.source.example/guide", "https://www.source.example \u203A guide",
+                      "The red shoes guide"},
+                     Site(2),
+                     Site(3)},
+                    {"featuredSnippet", "peopleAlsoAsk"},
+                    {},
+                    true},
+        // A featured snippet in a block of its own above an AI overview, both
+        // in one part above the list: the source holds place 1.
+        FixtureCase{"featured-snippet-ai-overview",
+                    {{"https://www.source.example/guide", "https://www.source.example \u203A guide",
+                      "The red shoes guide"},
+                     Site(2),
+                     Site(3)},
+                    {"featuredSnippet"}},
+        // The basic layout: /url?q= links, no result classes, the address as
+        // a line of text, an AI overview above: every result has its place.
+        FixtureCase{"basic-layout",
+                    {{"", "www.site-1.example \u203A shoes", "Result 1"},
+                     {"", "www.site-2.example \u203A red", "Result 2"},
+                     {"", "www.site-3.example \u203A shop", "Result 3"}},
+                    {"peopleAlsoAsk"}},
+        // A phone's text ads above and below, linking straight to the
+        // advertisers with the results' own link class: ads, no places.
+        FixtureCase{"mobile-ads",
+                    {{"https://www.site-1.example/", "https://www.site-1.example", "Result 1"},
+                     {"https://www.site-2.example/", "https://www.site-2.example", "Result 2"},
+                     {"https://www.site-3.example/", "https://www.site-3.example", "Result 3"}},
+                    {"adsTop", "adsBottom"},
+                    {"www.advertiser-1.example", "www.site-2.example", "www.advertiser-4.example"},
+                    true}),
     [](const ::testing::TestParamInfo<FixtureCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p != '\0'; ++p)
