@@ -124,6 +124,7 @@ struct CCase
     std::string id;
     bool mobile = false;
     int general = -1;
+    std::string features; // as the folder names them, for reading beside ours
     std::vector<CTarget> targets;
     std::string page; // the file as stored (gzip or plain)
     bool gzipped = false;
@@ -165,6 +166,10 @@ bool LoadCases(const std::string& folder, const std::set<std::string>& only, std
         c.mobile = entry.value("mobile", false);
         if (entry.contains("general") && entry["general"].is_number_integer())
             c.general = entry["general"].get<int>();
+        if (entry.contains("features") && entry["features"].is_array())
+            for (const auto& f : entry["features"])
+                if (f.is_string())
+                    c.features += (c.features.empty() ? "" : " ") + f.get<std::string>();
         if (entry.contains("targets") && entry["targets"].is_array())
             for (const auto& t : entry["targets"])
             {
@@ -400,8 +405,9 @@ int main(int argc, char** argv)
                     organic.push_back(link);
                 ads += link.ad ? 1 : 0;
             }
-            std::printf("   organic %d (expected %d), ad links %d, features: %s\n", page.organicCount, c.general, ads,
-                        FeatureNames(page.features).c_str());
+            std::printf("   organic %d (expected %d), ad links %d, features: %s (listed: %s)\n", page.organicCount,
+                        c.general, ads, FeatureNames(page.features).c_str(),
+                        c.features.empty() ? "none" : c.features.c_str());
             if (!quiet)
                 for (const CSerpLink& link : organic)
                     std::printf("   %3d  %-32s %s\n", link.organic, ResultHost(link, url).c_str(),
@@ -431,11 +437,11 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("\nplaces right %d of %d (desktop %d of %d, mobile %d of %d); %d targets not judged", desktop.right + mobile.right,
-                desktop.sure + mobile.sure, desktop.right, desktop.sure, mobile.right, mobile.sure, unsure);
+    std::printf("\nplaces right %d of %d (desktop %d of %d, mobile %d of %d)\n", desktop.right + mobile.right,
+                desktop.sure + mobile.sure, desktop.right, desktop.sure, mobile.right, mobile.sure);
+    std::printf("%d targets not judged (the expected place itself unsure)\n", unsure);
     if (failed > 0)
-        std::printf("; %d pages not read", failed);
-    std::printf("\n");
+        std::printf("%d pages not read\n", failed);
     wxEntryCleanup();
     return failed > 0 ? 2 : desktop.right + mobile.right == desktop.sure + mobile.sure ? 0 : 1;
 }

@@ -20,7 +20,7 @@ done
 
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
 cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench list_bench \
-  trevano start_bench minimal_dialog
+  trevano start_bench minimal_dialog serp_check
 if [ "$before" = 1 ]; then
   src="$top/build-bench-before/src"
   if [ ! -f "$src/.baseline-$BASELINE" ]; then

@@ -151,7 +151,9 @@
   function leadsToSearch(a) {
     var url;
     try { url = new URL(a.href); } catch (e) { return false; }
-    return (url.host === location.host && url.pathname === '/search') || JOBS_VIEW.test(a.getAttribute('href'));
+    // Google's own hosts too: a saved page keeps absolute links to them.
+    var own = url.host === location.host || /(^|\.)google\.[a-z]{2,3}(\.[a-z]{2})?$/i.test(url.hostname);
+    return (own && url.pathname === '/search') || JOBS_VIEW.test(a.getAttribute('href'));
   }
 
   // Sitelinks: links to the result's own site, known by their address or the
