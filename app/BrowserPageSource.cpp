@@ -124,6 +124,12 @@ bool CBrowserPageSource::Read(const std::string& pageScript, CPageRead& page)
     return true;
 }
 
+bool CBrowserPageSource::IsCutOff()
+{
+    // A source that cannot be had tells nothing: the page stands as read.
+    return !m_pDriver->DocumentCameWhole().value_or(true);
+}
+
 void CBrowserPageSource::ShowLink(const std::string& href)
 {
     m_pDriver->FindLink(false, true, false, false, false, true, "", "", "", href);

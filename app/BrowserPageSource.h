@@ -29,6 +29,8 @@ public:
     bool IsOnline() const override;
     CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;
     bool Read(const std::string& pageScript, CPageRead& page) override;
+    // When its source, as the browser received it, lacks the document's end.
+    bool IsCutOff() override;
     void ShowLink(const std::string& href) override;
     void SetTitle(const std::string& title) override;
     EUserAnswer AskUser(CSearchRun& run,

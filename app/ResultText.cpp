@@ -40,6 +40,8 @@ std::string FailureReason(const CSlotResult& result, bool german)
         return german ? "der Browser-Prozess wurde beendet" : "the browser process ended";
     case ELoadFailure::Unreadable:
         return german ? "die Seite ließ sich nicht lesen" : "the page could not be read";
+    case ELoadFailure::CutOff:
+        return german ? "die Verbindung endete vor dem Ende der Seite" : "the connection ended before the end of the page";
     case ELoadFailure::None:
         break;
     }

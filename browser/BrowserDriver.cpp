@@ -83,6 +83,35 @@ std::string ElementScript(int index, const char* action)
            "]; if (!e) return 'gone'; e." + action + "(); return 'ok'; })()";
 }
 
+// A request for the source of a browser object's document, answered as
+// its scripts are: "1" when the source holds its end, "0" when not.
+struct CSourceRequest
+{
+    std::weak_ptr<CBrowserSession> session;
+    std::uint64_t id;
+};
+
+void OnSourceData(GObject* object, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<CSourceRequest> request(static_cast<CSourceRequest*>(data));
+    gsize length = 0;
+    GError* error = nullptr;
+    guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(object), result, &length, &error);
+    CBrowserSession::CScriptResult answer;
+    answer.error = bytes == nullptr;
+    if (bytes != nullptr)
+        answer.text = SourceEndsItsDocument(std::string(reinterpret_cast<const char*>(bytes), length)) ? "1" : "0";
+    g_free(bytes);
+    if (error != nullptr)
+        g_error_free(error);
+    auto session = request->session.lock();
+    if (!session)
+        return;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    session->scriptResults[request->id] = std::move(answer);
+    session->changed.notify_all();
+}
+
 void ShowEngineFailure()
 {
     const std::string text = std::string("Failed to initialize the web engine to create the browser object.\n\n") +
@@ -320,7 +349,12 @@ std::optional<std::string> CBrowserDriver::RunScript(const std::string& script) 
     });
     if (!started)
         return std::nullopt;
+    return AwaitAnswer(session, id);
+}
 
+std::optional<std::string> CBrowserDriver::AwaitAnswer(const std::shared_ptr<CBrowserSession>& session,
+                                                       std::uint64_t id) const
+{
     const Clock::time_point deadline = Clock::now() + SCRIPT_TIMEOUT;
     std::unique_lock<std::mutex> lock(session->mutex);
     auto settled = [&] {
@@ -490,6 +524,37 @@ bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool match
         return true;
     }
     return false;
+}
+
+std::optional<bool> CBrowserDriver::DocumentCameWhole() const
+{
+    auto session = m_pBrowser;
+    if (!session)
+        return std::nullopt;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        if (session->gone || session->load != Load::Complete)
+            return std::nullopt;
+        id = ++session->lastScript;
+    }
+    const bool started = CallOnGuiThread([&] {
+        if (session->view == nullptr)
+            return false;
+        WebKitWebResource* resource =
+            webkit_web_view_get_main_resource(WEBKIT_WEB_VIEW(session->view->GetNativeBackend()));
+        if (resource == nullptr)
+            return false;
+        // The task holds the resource until it answers.
+        webkit_web_resource_get_data(resource, nullptr, OnSourceData, new CSourceRequest{session, id});
+        return true;
+    });
+    if (!started)
+        return std::nullopt;
+    const std::optional<std::string> answer = AwaitAnswer(session, id);
+    if (!answer)
+        return std::nullopt;
+    return *answer == "1";
 }
 
 CLoadReport CBrowserDriver::LastLoad() const

@@ -110,6 +110,12 @@ public:
                   const std::string& hrefPattern);
     // How the last Navigate went so far.
     CLoadReport LastLoad() const;
+    // Whether the document shown came to its end (SourceEndsItsDocument on
+    // its source as received). A connection that closes between two chunks
+    // of a chunked answer ends the load as if the page were complete: only
+    // the page itself tells. Nothing when there is no document or its
+    // source cannot be had.
+    std::optional<bool> DocumentCameWhole() const;
     // How this browser object, and those Create makes later, present
     // themselves to the sites they load; takes effect with the next load.
     void SetPresentation(const CBrowserPresentation& presentation);
@@ -133,6 +139,9 @@ private:
     };
 
     bool QuitRequested() const;
+    // Waits for the answer to request `id` (a script's, a source's) of the
+    // browser object; nothing when it failed or did not come in time.
+    std::optional<std::string> AwaitAnswer(const std::shared_ptr<CBrowserSession>& session, std::uint64_t id) const;
     // Waits for `pause`, ended early by the quit flag.
     void PauseUnlessQuit(std::chrono::milliseconds pause) const;
 
@@ -145,6 +154,10 @@ private:
     CBrowserPresentation m_presentation;
     std::function<void(const std::string& address)> m_redirectWatch;
 };
+
+// Whether an HTML source holds its end: its closing </html> tag (any case),
+// after it nothing but blanks and comments. A page cut off lacks it.
+bool SourceEndsItsDocument(const std::string& source);
 
 // True when a beginning of `text` (the whole text included) matches
 // `pattern`: '*' matches any run, '?' any one character, letters a-z

@@ -72,6 +72,12 @@ public:
     // Reads the page shown now with the page script (an expression giving a
     // string). False when there is no document.
     virtual bool Read(const std::string& pageScript, CPageRead& page) = 0;
+    // Whether the page loaded last came cut off: its document without its
+    // end, the connection closed after a part of it where the transfer
+    // could not tell (between two chunks of a chunked answer), so that the
+    // load ended as a complete one. Asked only of a page that would end the
+    // search for what it lacks. Sources that cannot tell say no.
+    virtual bool IsCutOff() { return false; }
     // Shows the window on the loaded page, the link with this address focused.
     virtual void ShowLink(const std::string& href) = 0;
     virtual void SetTitle(const std::string& title) = 0;

@@ -40,6 +40,7 @@ enum class ELoadFailure
     Network,    // refused, reset, unknown host and the like
     Crashed,    // the browser's web process ended
     Unreadable, // loaded, but its links could not be read
+    CutOff,     // the connection ended before the end of the page
 };
 
 // One organic result of a loaded result page.

@@ -81,6 +81,25 @@ std::vector<std::string> Destinations(const CSerpRules& engine, const std::strin
     return destinations;
 }
 
+// A loaded page as the search reads it.
+struct CReadPage
+{
+    CPageRead read;
+    CSerpPage info;
+    bool parsed = false; // `info` holds the page script's answer
+    // It links to further result pages.
+    bool furtherPages = false;
+    // It holds a result list: links to further result pages, or organic
+    // results without such links (the only page of a query whose results
+    // fit on one, a phone's last page).
+    bool resultList = false;
+    // The document's links in document order with what the engine knows of
+    // them, then the frames' links, which come with their address only; and
+    // the first that leads to the domain (-1: none).
+    std::vector<CSerpLink> candidates;
+    int hit = -1;
+};
+
 class CSlotSearch
 {
 public:
@@ -111,7 +130,9 @@ private:
     CSlotResult Result(EOutcome outcome) const;
     std::string Keyword() const;
     void SetTitle(const char* german, const char* english, int page = 0);
-    ELoad Load(const std::string& address, CPageRead& read, CSlotResult& failure);
+    ELoad Load(const std::string& address, CReadPage& page, CSlotResult& failure);
+    void Understand(CReadPage& page, const std::string& address) const;
+    bool EndsForWhatItLacks(const CReadPage& page, const std::string& address) const;
     EUserAnswer AskUser();
     CSlotResult Hit(int page, const CSerpLink& hit, const std::string& address, const CSerpPage* info);
     int PagesBefore(int page) const;
@@ -185,9 +206,9 @@ void CSlotSearch::SetTitle(const char* german, const char* english, int page)
     m_source.SetTitle(title);
 }
 
-// Loads a page and reads it; a page that fails is tried once more after a
-// short pause, since most failures pass.
-CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read, CSlotResult& failure)
+// Loads a page and reads it; a page that fails (a cut-off page among them)
+// is tried once more after a short pause, since most failures pass.
+CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CReadPage& page, CSlotResult& failure)
 {
     for (int attempt = 1;; ++attempt)
     {
@@ -222,10 +243,17 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read
                 failure.eFailure = ELoadFailure::HttpStatus;
             else if (load.nHttpStatus == 0)
                 failure.eFailure = ELoadFailure::Network; // complete, but no server answered (a blocked port)
-            else if (m_source.Read(m_engine.PageScript(), read))
-                return ELoad::Loaded;
-            else
+            else if (!m_source.Read(m_engine.PageScript(), page.read))
                 failure.eFailure = ELoadFailure::Unreadable;
+            else
+            {
+                Understand(page, address);
+                // Only where it matters is the source asked whether the
+                // page came whole.
+                if (!EndsForWhatItLacks(page, address) || !m_source.IsCutOff())
+                    return ELoad::Loaded;
+                failure.eFailure = ELoadFailure::CutOff;
+            }
             break;
         }
         if (attempt == 2)
@@ -234,6 +262,46 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CPageRead& read
         if (Aborted())
             return ELoad::Interrupted;
     }
+}
+
+// What the page says for the search: a result list or not, and where the
+// domain stands on it.
+void CSlotSearch::Understand(CReadPage& page, const std::string& address) const
+{
+    const CPageRead& read = page.read;
+    page.info = CSerpPage();
+    page.parsed = read.answer && m_engine.ParsePage(*read.answer, page.info);
+    page.furtherPages = m_engine.HasResultList(read.links);
+    page.resultList = page.furtherPages || (page.parsed && m_engine.HoldsResults(page.info));
+    const std::size_t documentLinks = std::min(read.documentLinks, read.links.size());
+    page.candidates.clear();
+    if (page.parsed)
+    {
+        page.candidates = page.info.links;
+    }
+    else
+    {
+        for (std::size_t i = 0; i < documentLinks; ++i)
+            page.candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
+    }
+    for (std::size_t i = documentLinks; i < read.links.size(); ++i)
+        page.candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
+    page.hit = FindDomainLink(page.candidates, m_domain, m_engine, address);
+}
+
+// Whether the search would end on the page for what it does not show: no
+// result list and nothing asked of the user (no entry), or a list without
+// the domain that links to no further page (the last page). A page cut off
+// before its end cannot tell either: what it lacks may be in the part that
+// never came. Whatever it does show (the domain, further pages, a page for
+// the user) holds all the same.
+bool CSlotSearch::EndsForWhatItLacks(const CReadPage& page, const std::string& address) const
+{
+    if (page.furtherPages)
+        return false;
+    if (page.resultList)
+        return page.hit < 0;
+    return !page.parsed || m_engine.ClassifyUserPage(page.info, address) == EUserPage::None;
 }
 
 // A page that needs the user: one slot of the run asks at a time, and once
@@ -405,7 +473,7 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
 
         const std::string address = m_engine.PageAddress(m_job.strQuery, page);
         SetTitle("Seite", "page", page);
-        CPageRead read;
+        CReadPage read;
         CSlotResult failure;
         const ELoad load = Load(address, read, failure);
         if (load == ELoad::Interrupted)
@@ -418,16 +486,10 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
         if (m_quit)
             return std::nullopt;
 
-        CSerpPage info;
-        const bool parsed = read.answer && m_engine.ParsePage(*read.answer, info);
-        // A page holds a result list when it links to further result pages,
-        // or when it shows organic results without such links: the only
-        // page of a query whose results fit on one, or a phone's last page.
-        const bool furtherPages = m_engine.HasResultList(read.links);
-        const bool resultList = furtherPages || (parsed && m_engine.HoldsResults(info));
-        if (!resultList)
+        const CSerpPage& info = read.info;
+        if (!read.resultList)
         {
-            const EUserPage userPage = parsed && userPages < MAX_USER_PAGES
+            const EUserPage userPage = read.parsed && userPages < MAX_USER_PAGES
                                            ? m_engine.ClassifyUserPage(info, address)
                                            : EUserPage::None;
             if (userPage != EUserPage::None)
@@ -458,26 +520,14 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
             return Result(EOutcome::NoEntry);
         }
 
-        // The document's links in document order with what the engine knows
-        // of them, then the frames' links, which come with their address only.
-        const std::size_t documentLinks = std::min(read.documentLinks, read.links.size());
-        std::vector<CSerpLink> candidates;
-        if (parsed)
+        if (read.parsed)
         {
             m_organic[page] = info.organicCount;
             Keep(page, address, info);
-            candidates = info.links;
         }
-        else
-        {
-            for (std::size_t i = 0; i < documentLinks; ++i)
-                candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
-        }
-        for (std::size_t i = documentLinks; i < read.links.size(); ++i)
-            candidates.push_back(CSerpLink{read.links[i], "", 0, "", false});
-        const int hit = FindDomainLink(candidates, m_domain, m_engine, address);
-        if (hit >= 0)
-            return Hit(page, candidates[static_cast<std::size_t>(hit)], address, parsed ? &info : nullptr);
+        if (read.hit >= 0)
+            return Hit(page, read.candidates[static_cast<std::size_t>(read.hit)], address,
+                       read.parsed ? &info : nullptr);
 
         // The page found last time no longer holds the domain: search anew.
         if (resume && page == m_job.nFoundPage)
@@ -488,7 +538,7 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
         }
         m_run.Events().OnProgress(1);
         // A list that links to no further page is the last one.
-        if (!furtherPages || ++page > lastPage)
+        if (!read.furtherPages || ++page > lastPage)
             return Result(EOutcome::NotFound);
     }
 }

@@ -98,6 +98,7 @@ protected:
     {
         SerpTable table;
         table.hits.push_back({"shoes", 1, 3, "http://myshop.example/shoes"});
+        table.failures.push_back({"cut", 1, SerpFailureKind::CutOff, -1});
         s_engine = new CSearchEngine(table);
         ASSERT_TRUE(s_engine->Start());
     }
@@ -285,6 +286,44 @@ TEST_F(BrowserDriverTest, QuitFlagEndsAWaitInProgress)
     });
 }
 
+// A connection that ends between two chunks of a page ends its load as a
+// complete one, status 200 and all: only the page's source tells that its
+// end never came.
+TEST_F(BrowserDriverTest, APageCutOffLoadsAsCompleteAndItsSourceTellsIt)
+{
+    SerpTable shortHang;
+    shortHang.hangLimit = 300ms;
+    CSearchEngine hanging(shortHang);
+    ASSERT_TRUE(hanging.Start());
+    OnWorker([&hanging](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        EXPECT_EQ(driver.DocumentCameWhole(), std::nullopt) << "no document yet";
+        driver.Navigate(s_engine->Url("/search?q=shoes&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.DocumentCameWhole(), std::optional<bool>(true));
+
+        // Its results came, its links to further pages did not.
+        driver.Navigate(s_engine->Url("/search?q=cut&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Loaded);
+        EXPECT_EQ(driver.LastLoad().nHttpStatus, 200);
+        ASSERT_TRUE(driver.RefreshDocument());
+        EXPECT_EQ(driver.GetCount(), 10);
+        EXPECT_EQ(driver.DocumentCameWhole(), std::optional<bool>(false));
+
+        // A hanging page whose connection ends after its limit.
+        driver.Navigate(hanging.Url("/search?q=hang&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Loaded);
+        EXPECT_EQ(driver.DocumentCameWhole(), std::optional<bool>(false));
+
+        // A page read once ready, the rest of its load stopped, came whole.
+        driver.Navigate(s_engine->Url("/search?q=shoes&start=10"));
+        ASSERT_TRUE(driver.WaitReady(30000, "document.readyState === 'loading' ? '0' : '1'"));
+        EXPECT_EQ(driver.DocumentCameWhole(), std::optional<bool>(true));
+    });
+}
+
 TEST_F(BrowserDriverTest, RefusedConnectionCompletesWithoutLinks)
 {
     OnWorker([](CBrowserDriver& driver) {
@@ -307,6 +346,7 @@ TEST_F(BrowserDriverTest, RefusedConnectionCompletesWithoutLinks)
         std::vector<std::string> links;
         EXPECT_TRUE(driver.AppendFrameLinks(links));
         EXPECT_TRUE(links.empty());
+        EXPECT_EQ(driver.DocumentCameWhole(), std::nullopt) << "a failed load has no document to tell of";
     });
 }
 

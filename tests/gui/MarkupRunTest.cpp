@@ -203,10 +203,11 @@ TEST_P(FailedLoadRunTest, FailingOnceChangesNothingFailingAlwaysIsSaid)
         << m_dlg->FindWindow(IDC_RESULT_FIRST)->GetToolTipText().utf8_string();
     EXPECT_EQ(Result(1), "Gefunden auf Seite 1.") << "the other keyword is not touched";
     // Page 2 is tried twice; the browser's network layer may send a request
-    // again by itself once when its kept-alive connection was cut.
+    // again by itself once when its kept-alive connection was cut before
+    // an answer.
     const std::vector<int> offsets = Offsets("hats");
     const auto page2 = std::count(offsets.begin(), offsets.end(), 10);
-    if (GetParam().kind == SerpFailureKind::Http500)
+    if (GetParam().kind != SerpFailureKind::Reset)
         EXPECT_EQ(page2, 2) << "page 2 is asked for twice, no more";
     else
         EXPECT_TRUE(page2 >= 2 && page2 <= 4) << "page 2 asked for " << page2 << " times";
@@ -220,8 +221,45 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ServerErrorAlways", SerpFailureKind::Http500, -1, "Seite konnte nicht geladen werden.",
                     "Seite 2, zweimal versucht: der Server antwortete mit HTTP 500."},
         FailureCase{"ResetAlways", SerpFailureKind::Reset, -1, "Seite konnte nicht geladen werden.",
-                    "Seite 2, zweimal versucht: Netzwerkfehler"}),
+                    "Seite 2, zweimal versucht: Netzwerkfehler"},
+        // Its results came, then the connection ended before its links to
+        // further pages: not the last page, a page not loaded.
+        FailureCase{"CutOffOnce", SerpFailureKind::CutOff, 1, "Gefunden auf Seite 5.", "Position 5 auf Seite 5"},
+        FailureCase{"CutOffAlways", SerpFailureKind::CutOff, -1, "Seite konnte nicht geladen werden.",
+                    "Seite 2, zweimal versucht: die Verbindung endete vor dem Ende der Seite."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A page that hangs until its connection ends, unfinished: the load ends
+// as a complete one, the page holds no results, and it is no "no entry"
+// but a page that could not be loaded, tried twice.
+class CutOffRunTest : public RunTest
+{
+protected:
+    SerpTable Table() const override
+    {
+        SerpTable table = RunTable();
+        table.hangLimit = 500ms;
+        return table;
+    }
+};
+
+TEST_F(CutOffRunTest, HangingPageWhoseConnectionEndsIsAPageNotLoaded)
+{
+    Open();
+    m_dlg->m_chkEnglish->SetValue(true);
+    m_dlg->ApplyLanguage();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"hang", "shoes"});
+    Run();
+    EXPECT_EQ(Result(0), "Page could not be loaded.");
+    EXPECT_EQ(Tooltip(0), "Page 1, tried twice: the connection ended before the end of the page.");
+    ASSERT_TRUE(m_dlg->Results()[0].has_value());
+    EXPECT_EQ(m_dlg->Results()[0]->eOutcome, EOutcome::LoadFailed);
+    EXPECT_EQ(m_dlg->Results()[0]->eFailure, ELoadFailure::CutOff);
+    EXPECT_EQ(m_dlg->Results()[0]->nPage, 1);
+    EXPECT_EQ(Offsets("hang"), (std::vector<int>{0, 0})) << "tried once more, then given up";
+    EXPECT_EQ(Result(1), "Found on page 1.");
+}
 
 TEST_F(RunTest, PageThatFailsAlwaysIsSaidInEnglishToo)
 {

@@ -39,7 +39,6 @@ constexpr int PAGE_LINKS = 10; // page numbers shown at the foot, as Google does
 constexpr auto SLOW_DELAY = 2s;
 // The longest delay a heavy page's asset may ask for.
 constexpr long MAX_ASSET_DELAY_MS = 2000;
-constexpr auto HANG_LIMIT = 60s;
 // Ten browsers at once, each with a few connections, some of them held by
 // hanging pages: more workers than httplib's default of eight.
 constexpr std::size_t WORKERS = 32;
@@ -729,7 +728,7 @@ struct CSearchEngine::Impl
             begun.erase(begun.rfind("</body>"));
             response.set_chunked_content_provider(HTML, [this, begun](size_t, httplib::DataSink& sink) {
                 if (sink.write(begun.data(), begun.size()))
-                    WaitForStop(HANG_LIMIT);
+                    WaitForStop(table.hangLimit);
                 // Never finished: the connection just ends.
                 return false;
             });

@@ -199,6 +199,8 @@
 //   "noresults"  result links, but no link to another result page (to a
 //                phone: no results at all, see the mobile layout)
 //   "hang"       headers and the start of the page, then nothing until Stop()
+//                or SerpTable::hangLimit, when the connection ends without
+//                the page's end (as CutOff failures do)
 //   "slow"       the page comes after 2 seconds
 //   "redirect"   the first result is a /url?q=... link holding the domain
 //                only in its query (in every markup; not a table hit, so
@@ -216,6 +218,7 @@
 // order in which the engine chose each one's way.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +298,8 @@ struct SerpTable
     bool heavy = false;                   // result pages of a real page's weight (above)
     std::vector<SerpPageSize> pageSizes;  // the first entry for a page counts
     std::vector<SerpFailure> failures;    // the first entry for a page counts
+    // How long a "hang" page hangs before its connection ends.
+    std::chrono::milliseconds hangLimit{60000};
 };
 
 class CSearchEngine

@@ -1854,7 +1854,8 @@ enum class Outcome
 {
     Results,
     ServerError,
-    Reset
+    Reset,
+    CutOff
 };
 
 struct FailureStep
@@ -1897,6 +1898,17 @@ void ExpectOutcome(const Answer& answer, Outcome outcome)
     case Outcome::Reset:
         EXPECT_EQ(answer.raw, "") << "not a byte of an answer";
         EXPECT_EQ(answer.error, ECONNRESET) << std::strerror(answer.error);
+        break;
+    case Outcome::CutOff:
+        // Chunks of the page up to its links onwards, then the end of the
+        // connection without the last chunk.
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.error, 0) << std::strerror(answer.error);
+        EXPECT_NE(answer.raw.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos) << answer.raw;
+        EXPECT_EQ(answer.body.find("\r\n0\r\n"), std::string::npos) << "no last chunk";
+        EXPECT_EQ(LinksOf(answer.body).headed.size(), 10u) << "its results came";
+        EXPECT_TRUE(LinksOf(answer.body).pages.empty()) << "its links to further pages did not";
+        EXPECT_EQ(answer.body.find("</html>"), std::string::npos);
         break;
     }
 }
@@ -1941,6 +1953,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ResetAlways",
                     {{"red shoes", 3, SerpFailureKind::Reset, -1}},
                     {{PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Reset}, {PAGE_3, Outcome::Reset}}},
+        FailureCase{"CutOffOnce",
+                    {{"red shoes", 3, SerpFailureKind::CutOff, 1}},
+                    {{PAGE_3, Outcome::CutOff}, {PAGE_3, Outcome::Results}}},
+        FailureCase{"CutOffTwice",
+                    {{"red shoes", 3, SerpFailureKind::CutOff, 2}},
+                    {{PAGE_3, Outcome::CutOff}, {PAGE_3, Outcome::CutOff}, {PAGE_3, Outcome::Results}}},
         // Other pages and queries neither fail nor use up the count; the
         // program's own parameters and the query's case do not matter.
         FailureCase{"CountedPerPage",
@@ -2382,6 +2400,25 @@ TEST_F(serp, HangingPageSendsItsStartButNeverCompletes)
     EXPECT_EQ(result.error(), httplib::Error::Read);
     EXPECT_EQ(received.rfind("<!DOCTYPE html>", 0), 0u) << received;
     EXPECT_EQ(received.find("</html>"), std::string::npos);
+}
+
+// After its limit a hanging page's connection ends, the page unfinished.
+TEST(serpHangLimit, AHangingPageEndsCutOffAfterItsLimit)
+{
+    SerpTable table;
+    table.hangLimit = 200ms;
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    const auto start = std::chrono::steady_clock::now();
+    const Answer answer = Get(engine, "/search?q=hang");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 200ms);
+    EXPECT_LT(waited, 8s) << "the limit, not the read time-out";
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.error, 0) << "ended, not reset: " << std::strerror(answer.error);
+    EXPECT_NE(answer.body.find("<!DOCTYPE html>"), std::string::npos) << answer.raw;
+    EXPECT_EQ(answer.body.find("</html>"), std::string::npos);
+    EXPECT_EQ(answer.body.find("\r\n0\r\n"), std::string::npos) << "no last chunk";
 }
 
 TEST_F(serp, StopEndsAHangingPageAtOnce)

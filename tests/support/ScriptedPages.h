@@ -264,6 +264,9 @@ private:
 struct ScriptedPage
 {
     std::vector<CPageLoad> loads{Loaded()}; // one per request; the last one repeats
+    // Whether the request's document comes cut off (IsCutOff), one per
+    // request; the last one repeats.
+    std::vector<bool> cutOff{false};
     bool readable = true;
     CPageRead read = Results(10);
 };
@@ -288,6 +291,7 @@ public:
     std::vector<std::string> shownLinks;
     std::vector<std::string> titles;
     int asked = 0;
+    int cutOffAsked = 0; // IsCutOff calls
 
     void Prepare() override {}
     void PresentAs(EDevice, const CMarket&) override {}
@@ -316,8 +320,8 @@ public:
         if (onLoad)
             onLoad(m_current);
         const ScriptedPage& page = Page(m_current);
-        const int request = m_requests[m_current]++;
-        return page.loads[std::min<std::size_t>(static_cast<std::size_t>(request), page.loads.size() - 1)];
+        m_request = m_requests[m_current]++;
+        return page.loads[std::min<std::size_t>(static_cast<std::size_t>(m_request), page.loads.size() - 1)];
     }
 
     bool Read(const std::string& pageScript, CPageRead& read) override
@@ -328,6 +332,13 @@ public:
             return false;
         read = page.read;
         return true;
+    }
+
+    bool IsCutOff() override
+    {
+        ++cutOffAsked;
+        const ScriptedPage& page = Page(m_current);
+        return page.cutOff[std::min<std::size_t>(static_cast<std::size_t>(m_request), page.cutOff.size() - 1)];
     }
 
     void ShowLink(const std::string& href) override { shownLinks.push_back(href); }
@@ -349,6 +360,7 @@ private:
     }
 
     int m_current = 0;
+    int m_request = 0; // of the current page, 0-based
     std::map<int, int> m_requests;
 };
 

@@ -125,6 +125,9 @@ const FailureCase FAILURE_CASES[] = {
      "Page 3, tried twice: the browser process ended."},
     {"Unreadable", ELoadFailure::Unreadable, 200, "", "Seite 3, zweimal versucht: die Seite ließ sich nicht lesen.",
      "Page 3, tried twice: the page could not be read."},
+    {"CutOff", ELoadFailure::CutOff, 200, "",
+     "Seite 3, zweimal versucht: die Verbindung endete vor dem Ende der Seite.",
+     "Page 3, tried twice: the connection ended before the end of the page."},
 };
 
 class FailureTooltipTest : public ::testing::TestWithParam<FailureCase>

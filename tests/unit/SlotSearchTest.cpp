@@ -179,6 +179,46 @@ const OutcomeCase OUTCOME_CASES[] = {
      {1, 1}, 0, ELoadFailure::Network},
     {"UnreadableAlways", [](CScriptedSource& s) { s.pages[1].readable = false; }, 5, EOutcome::LoadFailed, 1, 0,
      {1, 1}, 0, ELoadFailure::Unreadable},
+    // A page cut off before its end, which came as a complete load: what it
+    // lacks may be in the part that never came, so it neither means no
+    // entry nor the last page. Tried once more, then a failed load.
+    {"CutOffWithoutResultsAlways",
+     [](CScriptedSource& s) {
+         s.pages[2].read = ResultPage({}, false);
+         s.pages[2].cutOff = {true};
+     },
+     5, EOutcome::LoadFailed, 2, 0, {1, 2, 2}, 1, ELoadFailure::CutOff},
+    {"CutOffBeforeItsPageLinksAlways",
+     [](CScriptedSource& s) {
+         s.pages[1].read = ResultPage(FILLERS, false);
+         s.pages[1].cutOff = {true};
+     },
+     5, EOutcome::LoadFailed, 1, 0, {1, 1}, 0, ELoadFailure::CutOff},
+    {"CutOffOnce",
+     [](CScriptedSource& s) {
+         s.pages[1].read = ResultPage(FILLERS, false);
+         s.pages[1].cutOff = {true, false};
+     },
+     5, EOutcome::NotFound, 0, 0, {1, 1}, 1},
+    // What a cut-off page does show holds: the domain, links onwards.
+    {"CutOffAfterTheDomain",
+     [](CScriptedSource& s) {
+         s.pages[1].read = ResultPage({{"http://myshop.example/", "", "Shop"}}, false);
+         s.pages[1].cutOff = {true};
+     },
+     5, EOutcome::Found, 1, 1, {1}, 0},
+    {"CutOffAfterItsPageLinks",
+     [](CScriptedSource& s) {
+         s.pages[1].cutOff = {true};
+         s.pages[2].read = Results(10, 3);
+     },
+     5, EOutcome::Found, 2, 3, {1, 2}, 1},
+    {"PhoneLastPageCutOff",
+     [](CScriptedSource& s) {
+         s.pages[1].read = PhonePage(FILLERS);
+         s.pages[1].cutOff = {true};
+     },
+     5, EOutcome::LoadFailed, 1, 0, {1, 1}, 0, ELoadFailure::CutOff, EDevice::Mobile},
     // A 404 is a page like any other: read, no result list.
     {"NotFoundStatusIsAPage", [](CScriptedSource& s) {
          s.pages[1].loads = {Loaded(404)};
@@ -212,6 +252,34 @@ const OutcomeCase OUTCOME_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, SlotOutcomeTest, ::testing::ValuesIn(OUTCOME_CASES),
                          [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+// The source is asked whether a page came whole only where the answer
+// changes the search: never for pages that link onwards or hold the hit.
+TEST_F(SlotSearchTest, OnlyAPageThatWouldEndTheSearchIsLookedAtWhole)
+{
+    m_source.pages[3].read = Results(10, 2);
+    auto found = MakeRun();
+    ASSERT_EQ(Search(*found)->eOutcome, EOutcome::Found);
+    EXPECT_EQ(m_source.cutOffAsked, 0);
+
+    m_source.pages[3].read = ResultPage(FILLERS, false);
+    auto last = MakeRun(5, "boots");
+    ASSERT_EQ(Search(*last)->eOutcome, EOutcome::NotFound);
+    EXPECT_EQ(m_source.cutOffAsked, 1) << "the last page";
+}
+
+// A page for the user that came cut off is still theirs to settle.
+TEST_F(SlotSearchTest, ACutOffPageThatNeedsTheUserIsShownToThem)
+{
+    m_source.pages[1].read = ConsentPage();
+    m_source.pages[1].cutOff = {true};
+    auto run = MakeRun();
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(m_source.asked, 1);
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1}));
+}
 
 TEST_F(SlotSearchTest, LoadFailureSaysWhatTheServerAndTheEngineSaid)
 {
