@@ -247,6 +247,9 @@
     });
     all('.VkpGBb, .rllt__details, #lu_map, .lu_map_section').forEach(function (n) { addBox(n, 'localPack'); });
     all('.gws-plugins-horizon-jobs__li-ed').forEach(function (n) { addBox(n, 'jobs'); });
+    // An AI overview also while it loads, before its heading is there: its
+    // containers and its list of cited sources.
+    all('.Fzsovc, [jsname="ZLxsqf"], #eKIzJc, ul.bTFeG').forEach(function (n) { addBox(n, ''); });
     all('a[href]').forEach(function (a) { if (JOBS_VIEW.test(a.getAttribute('href'))) addBox(a, 'jobs'); });
     all('top-stories, g-section-with-header').forEach(function (n) {
       if (n.matches('top-stories') || n.querySelector('a[href*="tbm=nws"]')) addBox(n, 'topStories');

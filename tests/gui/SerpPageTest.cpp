@@ -465,6 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", "www.site-2.example \u203A red", "Result 2"},
                      {"", "www.site-3.example \u203A shop", "Result 3"}},
                     {"peopleAlsoAsk"}},
+        // An AI overview before its heading has come, citing sources written
+        // like results, in one block with the first result: no places.
+        FixtureCase{"ai-overview-sources", {Site(1), Site(2)}, {}},
         // A phone's text ads above and below, linking straight to the
         // advertisers with the results' own link class: ads, no places.
         FixtureCase{"mobile-ads",
