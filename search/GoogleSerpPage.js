@@ -203,13 +203,14 @@
     var snippetMarkers = all('a[href*="featured_snippets"], [data-attrid="wa:/description"]').concat(
       headings.filter(function (h) { return named(h, SNIPPET_HEADINGS); }));
     function holdsResult(element, node) {
-      return all(BLOCK, element).some(function (b) { return !b.contains(node) && b.querySelector(titling.selector); }) ||
-             listings.some(function (a) {
-               // Those in the card that holds the heading are the box's own
-               // entries (forum threads under "Discussions and forums").
-               var card = node.closest(CARD);
-               return element.contains(a) && !cachedCardOf(a).contains(node) && !(card && card.contains(a));
+      // Those in the card that holds the heading are the box's own entries
+      // (forum threads under "Discussions and forums").
+      var card = node.closest(CARD);
+      function own(n) { return card !== null && card.contains(n); }
+      return all(BLOCK, element).some(function (b) {
+               return !b.contains(node) && !own(b) && b.querySelector(titling.selector);
              }) ||
+             listings.some(function (a) { return element.contains(a) && !cachedCardOf(a).contains(node) && !own(a); }) ||
              snippetMarkers.some(function (m) {
                // One in the node's own result-list block is that box's ("Things
                // to know" quotes its sources alike).
