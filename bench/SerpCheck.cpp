@@ -294,15 +294,6 @@ std::string ResultHost(const CSerpLink& link, const std::string& address)
     return shown.empty() ? "(" + link.href.substr(0, 60) + ")" : shown;
 }
 
-std::string FeatureNames(const CSerpFeatures& features)
-{
-    std::string names;
-    for (const CSerpFeatureField& field : SerpFeatureFields())
-        if (features.*field.flag)
-            names += std::string(names.empty() ? "" : " ") + field.name;
-    return names.empty() ? "(none)" : names;
-}
-
 struct CTally
 {
     int right = 0;
@@ -406,7 +397,7 @@ int main(int argc, char** argv)
                 ads += link.ad ? 1 : 0;
             }
             std::printf("   organic %d (expected %d), ad links %d, features: %s (listed: %s)\n", page.organicCount,
-                        c.general, ads, FeatureNames(page.features).c_str(),
+                        c.general, ads, SerpFeatureNames(page.features).c_str(),
                         c.features.empty() ? "none" : c.features.c_str());
             if (!quiet)
                 for (const CSerpLink& link : organic)

@@ -43,6 +43,15 @@ const std::vector<CSerpFeatureField>& SerpFeatureFields()
     return fields;
 }
 
+std::string SerpFeatureNames(const CSerpFeatures& features)
+{
+    std::string names;
+    for (const CSerpFeatureField& field : SerpFeatureFields())
+        if (features.*field.flag)
+            names += std::string(names.empty() ? "" : " ") + field.name;
+    return names.empty() ? "(none)" : names;
+}
+
 bool CSerpFeatures::operator==(const CSerpFeatures& other) const
 {
     for (const CSerpFeatureField& field : SerpFeatureFields())

@@ -48,6 +48,8 @@ struct CSerpFeatureField
     bool CSerpFeatures::*flag;
 };
 const std::vector<CSerpFeatureField>& SerpFeatureFields();
+// The features set, by their names, separated by blanks; "(none)" when none.
+std::string SerpFeatureNames(const CSerpFeatures& features);
 
 // A result page as the engine's page script reads it.
 struct CSerpPage

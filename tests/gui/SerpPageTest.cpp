@@ -72,15 +72,6 @@ std::string ReadPage(const std::string& url, CSerpPage& page,
     return failure;
 }
 
-std::string FeatureNames(const CSerpFeatures& features)
-{
-    std::string names;
-    for (const CSerpFeatureField& field : SerpFeatureFields())
-        if (features.*field.flag)
-            names += std::string(names.empty() ? "" : " ") + field.name;
-    return names.empty() ? "(none)" : names;
-}
-
 CSerpFeatures Features(const std::set<std::string>& names)
 {
     CSerpFeatures features;
@@ -245,7 +236,7 @@ TEST_P(EnginePageTest, PlacesTitlesAndFeatures)
             features.insert("jobs");
     }
     EXPECT_EQ(page.features, Features(features))
-        << "features: expected " << FeatureNames(Features(features)) << " / got " << FeatureNames(page.features);
+        << "features: expected " << SerpFeatureNames(Features(features)) << " / got " << SerpFeatureNames(page.features);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,7 +320,7 @@ TEST_P(FixturePageTest, PlacesTitlesAndFeatures)
               "");
     ExpectPlaces(page, c.places);
     EXPECT_EQ(page.features, Features(c.features))
-        << "features: expected " << FeatureNames(Features(c.features)) << " / got " << FeatureNames(page.features);
+        << "features: expected " << SerpFeatureNames(Features(c.features)) << " / got " << SerpFeatureNames(page.features);
     EXPECT_EQ(AdHosts(page), c.ads) << "ads: expected " << Joined(c.ads) << " / got " << Joined(AdHosts(page));
 }
 
