@@ -169,6 +169,17 @@ public:
     virtual void OnProgress(int steps) = 0;
     // The last slot has finished.
     virtual void OnRunEnded() = 0;
+    // Slot `nSlot` shows a page that needs the user (consent, captcha) and
+    // waits for them until `deadline`; `bringForward`, called on the GUI
+    // thread, brings that window in front again. Until OnUserWaitEnded.
+    virtual void OnUserWait(int nSlot, std::chrono::steady_clock::time_point deadline,
+                            std::function<void()> bringForward)
+    {
+        (void)nSlot;
+        (void)deadline;
+        (void)bringForward;
+    }
+    virtual void OnUserWaitEnded(int nSlot) { (void)nSlot; }
 };
 
 class CSearchRun
