@@ -28,7 +28,7 @@ done
 packages="g++ make cmake pkg-config mold
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev libnotify-dev
   libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev libsqlite3-dev
-  xvfb xauth xdotool fonts-dejavu-core
+  xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
   dbus at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
   dpkg-dev appstream desktop-file-utils $extra_packages"
 

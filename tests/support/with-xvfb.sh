@@ -10,6 +10,15 @@
 # lives on between tests; starting one costs more than most tests take.
 # The server resets itself when the last client of a test has gone.
 # Listing tests needs no display.
+#
+# --window-manager (first): the test runs under a window manager (openbox),
+# as on a user's desktop: windows are framed, placed, stacked and focused by
+# it. It is started for the test and stopped after, also on a pooled server.
+wm=""
+if [ "${1:-}" = "--window-manager" ]; then
+  wm=1
+  shift
+fi
 for arg in "$@"; do
   [ "$arg" = "--gtest_list_tests" ] && exec "$@"
 done
@@ -72,8 +81,41 @@ fi
 # choose its visuals, and Xvfb's GL is Mesa's software renderer, whose
 # libraries (LLVM among them) take a tenth of a second to load into every
 # test. Nothing in the tests draws with GL; the browser objects never do.
-XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" GDK_GL=disable "$@"
+wm_pid=""
+if [ -n "$wm" ]; then
+  if ! command -v openbox >/dev/null 2>&1 || ! command -v xprop >/dev/null 2>&1; then
+    echo "with-xvfb.sh: --window-manager needs openbox and xprop (scripts/setup.sh installs them)" >&2
+    rm -rf "$dir"
+    exit 1
+  fi
+  # A configuration of its own: no session, no desktop of the user's.
+  DISPLAY=":$display" XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/openbox.log" 2>&1 </dev/null &
+  wm_pid=$!
+  # Never left behind on a pooled server, also when the test is killed.
+  trap 'kill "$wm_pid" 2>/dev/null' EXIT
+  trap 'exit 143' TERM INT
+  # Managing once it names itself on the root window (at most 30 s).
+  tries=0
+  until DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+      echo "with-xvfb.sh: the window manager did not start:" >&2
+      cat "$dir/openbox.log" >&2
+      kill "$wm_pid" 2>/dev/null
+      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+      rm -rf "$dir"
+      exit 1
+    fi
+    sleep 0.1
+  done
+fi
+XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" GDK_GL=disable \
+  TREVANO_WINDOW_MANAGER="${wm:+openbox}" "$@"
 rc=$?
+if [ -n "$wm_pid" ]; then
+  kill "$wm_pid" 2>/dev/null
+  wait "$wm_pid" 2>/dev/null
+fi
 if [ -n "$xvfb" ]; then
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
