@@ -95,10 +95,11 @@ bool CBrowserPageSource::IsOnline() const
     return InternetGetConnectedState();
 }
 
-CPageLoad CBrowserPageSource::Load(const std::string& address, std::chrono::milliseconds timeout)
+CPageLoad CBrowserPageSource::Load(const std::string& address, std::chrono::milliseconds timeout,
+                                   const std::function<bool()>& abort)
 {
     m_pDriver->Navigate(address);
-    const bool complete = m_pDriver->WaitReady(static_cast<std::int32_t>(timeout.count()), m_strReadyScript);
+    const bool complete = m_pDriver->WaitReady(static_cast<std::int32_t>(timeout.count()), m_strReadyScript, abort);
     const CLoadReport report = m_pDriver->LastLoad();
     CPageLoad load;
     load.nHttpStatus = report.nHttpStatus;
@@ -130,11 +131,19 @@ bool CBrowserPageSource::IsCutOff()
     return !m_pDriver->DocumentCameWhole().value_or(true);
 }
 
+void CBrowserPageSource::PlaceAs(int nSlot)
+{
+    m_pDriver->SetPlace(nSlot);
+}
+
 void CBrowserPageSource::ShowLink(const std::string& href)
 {
-    m_pDriver->FindLink(false, true, false, false, false, true, "", "", "", href);
-    if (m_pDriver->IsValid())
-        m_pDriver->SetVisible(true);
+    m_pDriver->ShowLink(href);
+}
+
+std::function<void()> CBrowserPageSource::BringForward()
+{
+    return m_pDriver->Forwarder();
 }
 
 void CBrowserPageSource::SetTitle(const std::string& title)
@@ -142,12 +151,14 @@ void CBrowserPageSource::SetTitle(const std::string& title)
     m_pDriver->SetTitle(title);
 }
 
-EUserAnswer CBrowserPageSource::AskUser(CSearchRun& run,
-                                        const std::function<bool(const std::vector<std::string>& links)>& hasResults)
+EUserAnswer CBrowserPageSource::AskUser(CSearchRun& run, std::chrono::steady_clock::time_point deadline,
+                                        const std::function<bool(const std::vector<std::string>& links)>& hasResults,
+                                        const std::function<void()>& shown)
 {
     if (!m_pDriver->SetVisible(true))
         return EUserAnswer::GaveUp;
-    const auto deadline = std::chrono::steady_clock::now() + run.Input().userPageTimeout;
+    if (shown)
+        shown();
     EUserAnswer answer = EUserAnswer::GaveUp;
     for (;;)
     {

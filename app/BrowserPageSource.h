@@ -27,14 +27,18 @@ public:
     void ReadWhenReady(const std::string& readyScript) override;
     bool IsValid() const override;
     bool IsOnline() const override;
-    CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override;
+    CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout,
+                   const std::function<bool()>& abort = nullptr) override;
     bool Read(const std::string& pageScript, CPageRead& page) override;
     // When its source, as the browser received it, lacks the document's end.
     bool IsCutOff() override;
+    void PlaceAs(int nSlot) override;
     void ShowLink(const std::string& href) override;
     void SetTitle(const std::string& title) override;
-    EUserAnswer AskUser(CSearchRun& run,
-                        const std::function<bool(const std::vector<std::string>& links)>& hasResults) override;
+    EUserAnswer AskUser(CSearchRun& run, std::chrono::steady_clock::time_point deadline,
+                        const std::function<bool(const std::vector<std::string>& links)>& hasResults,
+                        const std::function<void()>& shown) override;
+    std::function<void()> BringForward() override;
 
     // The keyword workers' factory of these.
     static std::unique_ptr<IPageSource> Make(const std::atomic<bool>& quit);

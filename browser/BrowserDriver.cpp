@@ -31,6 +31,10 @@ constexpr std::chrono::milliseconds READY_LOOK{40};
 constexpr std::chrono::milliseconds STOP_END_TIMEOUT{2000};
 // A new view's own start page loads within this time.
 constexpr std::chrono::milliseconds START_PAGE_TIMEOUT{10000};
+// A window just shown has its final size within this time, or keeps the
+// one it has then; its size is looked at this often meanwhile.
+constexpr std::chrono::milliseconds LAYOUT_TIMEOUT{3000};
+constexpr std::chrono::milliseconds LAYOUT_LOOK{120};
 // A script that has not answered by then is taken as failed.
 constexpr std::chrono::milliseconds SCRIPT_TIMEOUT{15000};
 // FindLink with a click waits this long for the next page, then pauses.
@@ -76,6 +80,55 @@ const char* const ANCHORS_SCRIPT = R"JS((function () {
   }
   return JSON.stringify(out);
 })())JS";
+
+// The page's own idea of its viewport, as "WIDTHxHEIGHT".
+const char* const LAYOUT_SIZE_SCRIPT = "window.innerWidth + 'x' + window.innerHeight";
+
+// The hit marked for the user: the block of its result outlined (an inline
+// style on that element alone), scrolled to the middle of the window and
+// the link focused. Kept in view while the page still changes its layout
+// (pictures arriving, the window sized again) for a few seconds, until the
+// user scrolls, types or clicks.
+std::string MarkScript(int index)
+{
+    return "(function () { var a = document.getElementsByTagName('*')[" + std::to_string(index) + "];" + R"JS(
+  if (!a) return 'gone';
+  function titles(e) { return e.querySelectorAll('h3, [role=heading]').length; }
+  var block = a.closest('div.g, div.MjjYud');
+  if (!block) {
+    // A result's block elsewhere: the widest ancestor holding no other title.
+    block = a;
+    var own = Math.max(titles(a), 1);
+    while (block.parentElement && block.parentElement !== document.body &&
+           block.parentElement.id !== 'rso' && block.parentElement.id !== 'search' &&
+           titles(block.parentElement) <= own)
+      block = block.parentElement;
+  }
+  block.style.outline = '3px solid #e8710a';
+  block.style.outlineOffset = '4px';
+  function show() {
+    var tall = block.getBoundingClientRect().height > window.innerHeight;
+    block.scrollIntoView({block: tall ? 'start' : 'center', inline: 'nearest'});
+  }
+  show();
+  try { a.focus({preventScroll: true}); } catch (e) { a.focus(); }
+  var keep = true;
+  function leave() { keep = false; }
+  ['wheel', 'keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+    window.addEventListener(type, leave, {capture: true, once: true, passive: true});
+  });
+  function again() { if (keep) show(); }
+  window.addEventListener('resize', again);
+  var watch = typeof ResizeObserver === 'function' ? new ResizeObserver(again) : null;
+  if (watch) watch.observe(document.documentElement);
+  setTimeout(function () {
+    keep = false;
+    window.removeEventListener('resize', again);
+    if (watch) watch.disconnect();
+  }, 5000);
+  return 'ok';
+})())JS";
+}
 
 std::string ElementScript(int index, const char* action)
 {
@@ -171,6 +224,7 @@ bool CBrowserDriver::Create(bool visible)
         std::shared_ptr<CBrowserSession> made = CBrowserSession::Create(visible);
         if (made)
         {
+            made->place = m_nPlace;
             made->Present(m_presentation);
             made->onRedirect = m_redirectWatch;
         }
@@ -250,33 +304,77 @@ void CBrowserDriver::Navigate(const std::string& url, std::int32_t, const char*,
     });
 }
 
-bool CBrowserDriver::Wait(std::int32_t timeoutMs)
+bool CBrowserDriver::Wait(std::int32_t timeoutMs, const std::function<bool()>& abort)
 {
     if (!m_pBrowser)
         throw CBrowserError("Wait: no browser object");
-    CBrowserSession& session = *m_pBrowser;
+    auto session = m_pBrowser;
     const Clock::time_point start = Clock::now();
-    std::unique_lock<std::mutex> lock(session.mutex);
     for (;;)
     {
-        if (session.IsComplete())
-            return true;
-        if (session.load == Load::Crashed || QuitRequested())
+        {
+            std::unique_lock<std::mutex> lock(session->mutex);
+            if (session->IsComplete())
+                return true;
+            if (session->load == Load::Crashed || QuitRequested())
+                return false;
+            session->changed.wait_for(lock, POLL_INTERVAL);
+            if (session->IsComplete())
+                return true;
+            if (QuitRequested())
+                return false;
+        }
+        // The caller's own look, never under the session's lock.
+        if (abort && abort())
+        {
+            StopLoad(session, false);
             return false;
-        session.changed.wait_for(lock, POLL_INTERVAL);
-        if (session.IsComplete())
-            return true;
-        if (QuitRequested())
-            return false;
+        }
         if (timeoutMs > 0 && Clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
     }
 }
 
-bool CBrowserDriver::WaitReady(std::int32_t timeoutMs, const std::string& readyScript)
+void CBrowserDriver::StopLoad(const std::shared_ptr<CBrowserSession>& session, bool complete)
+{
+    const bool stopped = CallOnGuiThread([&] {
+        wxWebView* view = session->view;
+        {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            const bool loading = session->load == Load::Committed || (!complete && session->load == Load::Requested);
+            if (view == nullptr || !loading)
+                return false;
+            if (complete)
+            {
+                session->httpStatus = MainResourceStatusOf(view);
+                session->load = Load::Complete;
+            }
+            session->stopping = true;
+            session->changed.notify_all();
+        }
+        // Its handlers may run inside: not under the lock.
+        view->Stop();
+        return true;
+    });
+    if (!stopped)
+        return;
+    // Its end comes as events of its own, taken as such until the engine
+    // says it no longer loads: none reaches the next load.
+    const Clock::time_point stop = Clock::now();
+    while (Clock::now() - stop < STOP_END_TIMEOUT && CallOnGuiThread([&] {
+               return session->view != nullptr &&
+                      webkit_web_view_is_loading(WEBKIT_WEB_VIEW(session->view->GetNativeBackend()));
+           }))
+        PauseUnlessQuit(READY_LOOK / 2);
+    std::lock_guard<std::mutex> lock(session->mutex);
+    session->stopping = false;
+}
+
+bool CBrowserDriver::WaitReady(std::int32_t timeoutMs, const std::string& readyScript,
+                               const std::function<bool()>& abort)
 {
     if (readyScript.empty() || !ReadsWhenReady())
-        return Wait(timeoutMs);
+        return Wait(timeoutMs, abort);
     if (!m_pBrowser)
         throw CBrowserError("Wait: no browser object");
     auto session = m_pBrowser;
@@ -293,39 +391,17 @@ bool CBrowserDriver::WaitReady(std::int32_t timeoutMs, const std::string& readyS
             return true;
         if (load == Load::Crashed || QuitRequested())
             return false;
+        if (abort && abort())
+        {
+            StopLoad(session, false);
+            return false;
+        }
         if (timeoutMs > 0 && Clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
         if (load != Load::Committed || RunScript(readyScript).value_or("") != "1")
             continue;
         // Read now; what the page still loads is of no use to a reader.
-        const bool stopped = CallOnGuiThread([&] {
-            wxWebView* view = session->view;
-            {
-                std::lock_guard<std::mutex> lock(session->mutex);
-                if (view == nullptr || session->load != Load::Committed)
-                    return false;
-                session->httpStatus = MainResourceStatusOf(view);
-                session->load = Load::Complete;
-                session->stopping = true;
-                session->changed.notify_all();
-            }
-            // Its handlers may run inside: not under the lock.
-            view->Stop();
-            return true;
-        });
-        if (stopped)
-        {
-            // Its end comes as events of its own, taken as such until the
-            // engine says it no longer loads: none reaches the next load.
-            const Clock::time_point stop = Clock::now();
-            while (Clock::now() - stop < STOP_END_TIMEOUT && CallOnGuiThread([&] {
-                       return session->view != nullptr &&
-                              webkit_web_view_is_loading(WEBKIT_WEB_VIEW(session->view->GetNativeBackend()));
-                   }))
-                PauseUnlessQuit(READY_LOOK / 2);
-            std::lock_guard<std::mutex> lock(session->mutex);
-            session->stopping = false;
-        }
+        StopLoad(session, true);
         return true;
     }
 }
@@ -479,18 +555,18 @@ bool CBrowserDriver::AppendFrameLinks(std::vector<std::string>& list) const
     return true;
 }
 
-bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool matchText, bool matchTitle,
-                              bool matchHref, const std::string& namePattern, const std::string& textPattern,
-                              const std::string& titlePattern, const std::string& hrefPattern)
+std::optional<int> CBrowserDriver::FindAnchor(bool matchName, bool matchText, bool matchTitle, bool matchHref,
+                                              const std::string& namePattern, const std::string& textPattern,
+                                              const std::string& titlePattern, const std::string& hrefPattern) const
 {
     if (!m_pBrowser)
-        return false;
+        return std::nullopt;
     const std::optional<std::string> text = RunScript(ANCHORS_SCRIPT);
     if (!text)
-        return false;
+        return std::nullopt;
     const nlohmann::json anchors = nlohmann::json::parse(*text, nullptr, false);
     if (!anchors.is_array())
-        return false;
+        return std::nullopt;
 
     for (const auto& anchor : anchors)
     {
@@ -502,28 +578,103 @@ bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool match
                          (matchText && WildcardMatch(textPattern, outerText)) ||
                          (matchHref && WildcardMatch(hrefPattern, href)) ||
                          (matchTitle && WildcardMatch(titlePattern, title));
-        if (!hit)
-            continue;
-
-        const int index = anchor[0].get<int>();
-        if (focus)
-        {
-            auto session = m_pBrowser;
-            CallOnGuiThread([&] {
-                if (session->view != nullptr)
-                    gtk_widget_grab_focus(static_cast<GtkWidget*>(session->view->GetNativeBackend()));
-            });
-            RunScript(ElementScript(index, "focus"));
-        }
-        if (click)
-        {
-            RunScript(ElementScript(index, "click"));
-            Wait(CLICK_WAIT_MS);
-            PauseUnlessQuit(CLICK_PAUSE);
-        }
-        return true;
+        if (hit)
+            return anchor[0].get<int>();
     }
-    return false;
+    return std::nullopt;
+}
+
+void CBrowserDriver::GrabFocus()
+{
+    auto session = m_pBrowser;
+    CallOnGuiThread([&] {
+        if (session->view != nullptr)
+            gtk_widget_grab_focus(static_cast<GtkWidget*>(session->view->GetNativeBackend()));
+    });
+}
+
+bool CBrowserDriver::FindLink(bool click, bool focus, bool matchName, bool matchText, bool matchTitle,
+                              bool matchHref, const std::string& namePattern, const std::string& textPattern,
+                              const std::string& titlePattern, const std::string& hrefPattern)
+{
+    const std::optional<int> index =
+        FindAnchor(matchName, matchText, matchTitle, matchHref, namePattern, textPattern, titlePattern, hrefPattern);
+    if (!index)
+        return false;
+    if (focus)
+    {
+        GrabFocus();
+        RunScript(ElementScript(*index, "focus"));
+    }
+    if (click)
+    {
+        RunScript(ElementScript(*index, "click"));
+        Wait(CLICK_WAIT_MS);
+        PauseUnlessQuit(CLICK_PAUSE);
+    }
+    return true;
+}
+
+void CBrowserDriver::AwaitShownLayout()
+{
+    auto session = m_pBrowser;
+    // The view's size as GTK gave it, and the page's as it lays out to.
+    auto sizes = [&] {
+        const std::string allocated = CallOnGuiThread([&] {
+            if (session->view == nullptr || !session->frame->IsShown())
+                return std::string();
+            auto* widget = static_cast<GtkWidget*>(session->view->GetNativeBackend());
+            if (!gtk_widget_get_mapped(widget))
+                return std::string();
+            return std::to_string(gtk_widget_get_allocated_width(widget)) + "x" +
+                   std::to_string(gtk_widget_get_allocated_height(widget));
+        });
+        if (allocated.empty())
+            return std::string();
+        const std::string page = RunScript(LAYOUT_SIZE_SCRIPT).value_or("");
+        return page == allocated ? page : std::string();
+    };
+    // Settled when two looks a little apart agree with each other and with
+    // GTK: a window manager may still move and size a window just mapped.
+    const Clock::time_point deadline = Clock::now() + LAYOUT_TIMEOUT;
+    std::string last;
+    while (Clock::now() < deadline && !QuitRequested())
+    {
+        const std::string now = sizes();
+        if (!now.empty() && now == last)
+            return;
+        last = now;
+        PauseUnlessQuit(LAYOUT_LOOK);
+    }
+}
+
+bool CBrowserDriver::ShowLink(const std::string& href)
+{
+    if (!m_pBrowser || !SetVisible(true))
+        return false;
+    // Scrolled to before the window has its size, the page would show
+    // another part of itself once it has.
+    AwaitShownLayout();
+    const std::optional<int> index = FindAnchor(false, false, false, true, "", "", "", href);
+    if (!index)
+        return false;
+    GrabFocus();
+    return RunScript(MarkScript(*index)).value_or("") == "ok";
+}
+
+void CBrowserDriver::SetPlace(int place)
+{
+    m_nPlace = place;
+    if (m_pBrowser)
+        PostToGuiThread([session = m_pBrowser, place] { session->place = place; });
+}
+
+std::function<void()> CBrowserDriver::Forwarder() const
+{
+    return [weak = std::weak_ptr<CBrowserSession>(m_pBrowser)] {
+        if (auto session = weak.lock())
+            session->BringForward();
+    };
 }
 
 std::optional<bool> CBrowserDriver::DocumentCameWhole() const

@@ -72,13 +72,16 @@ public:
                   const char* headers = nullptr, const unsigned char* postData = nullptr, int postDataLength = 0);
     // True when the page is complete (a failed load completes too, with an
     // empty document). False when the time-out (ms; 0 or less: none) has
-    // passed, when the web process died, or when the quit flag is set.
-    bool Wait(std::int32_t timeoutMs);
+    // passed, when the web process died, when the quit flag is set, or
+    // when `abort` (may be empty; looked at as often as the state) says
+    // so: then the load is stopped, and its page never completes.
+    bool Wait(std::int32_t timeoutMs, const std::function<bool()>& abort = nullptr);
     // Wait, but done as soon as `readyScript` (a JavaScript expression)
     // gives "1" on the document that has begun to load: the rest of its
     // load (pictures, late scripts, slow hosts) is stopped then. A page
     // the script never calls ready is waited for as Wait does.
-    bool WaitReady(std::int32_t timeoutMs, const std::string& readyScript);
+    bool WaitReady(std::int32_t timeoutMs, const std::string& readyScript,
+                   const std::function<bool()>& abort = nullptr);
     // Takes the current document's links (and its frames' links) and, when
     // a page script (a JavaScript expression giving a string) is given, its
     // answer on the same document. False, and nothing held, when there is
@@ -125,6 +128,18 @@ public:
     void SetRedirectWatch(std::function<void(const std::string& address)> watch);
     // The title of the browser window.
     void SetTitle(const std::string& title);
+    // Where the window stands when it is shown: place n of a cascade on the
+    // screen of the program's main window (the same place for the same n),
+    // in front of that window and wholly on its screen.
+    void SetPlace(int place);
+    // Shows the window on the link with this address: the page laid out to
+    // the window's shown size, the link focused, its result's block
+    // scrolled into view and outlined. False when there is no such link
+    // (the window is shown all the same) or no window.
+    bool ShowLink(const std::string& href);
+    // A function that, called on the GUI thread, brings the window of the
+    // browser object held now in front again, when it is still shown.
+    std::function<void()> Forwarder() const;
     // Closes the browser object and its window.
     void Quit();
 
@@ -139,11 +154,24 @@ private:
     };
 
     bool QuitRequested() const;
+    // The element index of the first anchor matching as FindLink matches.
+    std::optional<int> FindAnchor(bool matchName, bool matchText, bool matchTitle, bool matchHref,
+                                  const std::string& namePattern, const std::string& textPattern,
+                                  const std::string& titlePattern, const std::string& hrefPattern) const;
+    // GTK's focus to the view: wx's does not reach the page.
+    void GrabFocus();
+    // Waits, a few seconds at most, until the shown window has its size
+    // and the page has laid out to it.
+    void AwaitShownLayout();
     // Waits for the answer to request `id` (a script's, a source's) of the
     // browser object; nothing when it failed or did not come in time.
     std::optional<std::string> AwaitAnswer(const std::shared_ptr<CBrowserSession>& session, std::uint64_t id) const;
     // Waits for `pause`, ended early by the quit flag.
     void PauseUnlessQuit(std::chrono::milliseconds pause) const;
+    // Stops the load in progress; with `complete` it counts as the page
+    // loaded (its document read), else it never completes. Its own end
+    // events, still to come, are told apart from those of the next load.
+    void StopLoad(const std::shared_ptr<CBrowserSession>& session, bool complete);
 
     std::shared_ptr<CBrowserSession> m_pBrowser;
     std::optional<std::vector<std::string>> m_pLinks;
@@ -152,6 +180,7 @@ private:
     const std::atomic<bool>* m_pQuit;
     bool m_bEngineAvailable = true;
     CBrowserPresentation m_presentation;
+    int m_nPlace = 0;
     std::function<void(const std::string& address)> m_redirectWatch;
 };
 

@@ -4,6 +4,11 @@
 #include "BrowserTuning.h"
 #include "BrowserTuningInternal.h"
 
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/webview.h>
 
@@ -15,6 +20,47 @@ namespace
 // A desktop browser's window.
 constexpr int DEFAULT_WIDTH = 1024;
 constexpr int DEFAULT_HEIGHT = 768;
+// The browser windows' own name among the top-level windows.
+const char* const BROWSER_WINDOW_NAME = "trevano-browser";
+// How far each place of the cascade stands from the one before, at most.
+constexpr int PLACE_STEP = 32;
+constexpr int PLACES = 10;
+
+// The window the browser windows belong to: the application's top window
+// (the main dialog), else the first dialog shown; null when there is none.
+wxTopLevelWindow* MainWindow()
+{
+    auto usable = [](wxWindow* window) {
+        return window != nullptr && window->IsShown() && !window->IsBeingDeleted() &&
+               window->GetName() != BROWSER_WINDOW_NAME;
+    };
+    wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    if (usable(top))
+        return dynamic_cast<wxTopLevelWindow*>(top);
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && usable(dialog))
+            return dialog;
+    return nullptr;
+}
+
+// Kept above the main window: a window manager stacks a window transient
+// for another above it, where a modal dialog would otherwise stay on top
+// of every window of the program. GTK's modal grab stays out: the window
+// keeps a window group of its own.
+void KeepAbove(wxFrame& frame)
+{
+    GtkWindow* window = GTK_WINDOW(frame.GetHandle());
+    wxTopLevelWindow* main = MainWindow();
+    GtkWindow* parent = main != nullptr ? GTK_WINDOW(main->GetHandle()) : nullptr;
+    if (gtk_window_get_transient_for(window) != parent)
+        gtk_window_set_transient_for(window, parent);
+    if (parent != nullptr && gtk_window_get_group(window) == gtk_window_get_group(parent))
+    {
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, window);
+        g_object_unref(group);
+    }
+}
 
 void SetLoad(CBrowserSession& session, CBrowserSession::Load load)
 {
@@ -85,6 +131,18 @@ void DeleteWeakSession(gpointer data, GClosure*)
 }
 } // namespace
 
+wxRect BrowserPlaceOn(const wxRect& area, const wxSize& size, int place)
+{
+    const int n = std::clamp(place, 0, PLACES - 1);
+    wxRect rect(area.GetPosition(), wxSize(std::min(size.x, area.width), std::min(size.y, area.height)));
+    // The room the cascade has on each axis, shared by its places.
+    const int spanX = std::min(PLACE_STEP * (PLACES - 1), area.width - rect.width);
+    const int spanY = std::min(PLACE_STEP * (PLACES - 1), area.height - rect.height);
+    rect.x += spanX * n / (PLACES - 1);
+    rect.y += spanY * n / (PLACES - 1);
+    return rect;
+}
+
 bool IsWebEngineAvailable()
 {
     return wxWebView::IsBackendAvailable(wxWebViewBackendDefault);
@@ -96,7 +154,8 @@ std::shared_ptr<CBrowserSession> CBrowserSession::Create(bool visible)
     TuneWebEngine();
     // Every browser object shares the one lasting cookie store.
     UseLastingBrowserProfile();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Trevano", wxDefaultPosition, wxSize(DEFAULT_WIDTH, DEFAULT_HEIGHT),
+                              wxDEFAULT_FRAME_STYLE, BROWSER_WINDOW_NAME);
     wxWebView* view = nullptr;
     {
         CSharedProcessScope shared;
@@ -247,19 +306,44 @@ void CBrowserSession::Present(const CBrowserPresentation& presentation)
     }
 }
 
+void CBrowserSession::PlaceOnScreen()
+{
+    // On the screen of the main window, in its free area.
+    wxTopLevelWindow* main = MainWindow();
+    const int found = main != nullptr ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
+    const wxRect area = wxDisplay(found != wxNOT_FOUND ? static_cast<unsigned>(found) : 0u).GetClientArea();
+    // The size the window has (a phone's, or the desktop's), shrunk to fit.
+    const wxRect rect = BrowserPlaceOn(area, frame->GetSize(), place);
+    frame->SetSize(rect);
+}
+
 bool CBrowserSession::Show(bool visible)
 {
     if (frame == nullptr)
         return false; // closed by the user
+    // Each time it opens at its own place; while open, where the user put it.
+    if (visible && !frame->IsShown())
+        PlaceOnScreen();
     SetViewHidden(WEBKIT_WEB_VIEW(view->GetNativeBackend()), !visible);
+    if (visible)
+        KeepAbove(*frame);
     frame->Show(visible);
     if (visible)
-    {
-        frame->Raise();
-        // wx focus does not reach the page; GTK's does.
-        gtk_widget_grab_focus(static_cast<GtkWidget*>(view->GetNativeBackend()));
-    }
+        BringForward();
     return true;
+}
+
+void CBrowserSession::BringForward()
+{
+    if (frame == nullptr || !frame->IsShown())
+        return;
+    KeepAbove(*frame);
+    if (frame->IsIconized())
+        frame->Iconize(false);
+    frame->Raise();
+    gtk_window_present(GTK_WINDOW(frame->GetHandle()));
+    // wx focus does not reach the page; GTK's does.
+    gtk_widget_grab_focus(static_cast<GtkWidget*>(view->GetNativeBackend()));
 }
 
 void CBrowserSession::Close()

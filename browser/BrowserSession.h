@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 class wxFrame;
 class wxWebView;
 
@@ -62,6 +64,8 @@ struct CBrowserSession
     int pendingScripts = 0;
     wxFrame* closingFrame = nullptr;
     bool phoneSized = false; // Present gave the window a size of its own
+    // Its place among the browser windows on the screen (a keyword's slot).
+    int place = 0;
     // Told of every server redirect of the page loading, with its new
     // address, as soon as the engine follows it (GUI thread).
     std::function<void(const std::string& address)> onRedirect;
@@ -87,7 +91,13 @@ struct CBrowserSession
     // Presents the browser object so for the loads that follow (GUI thread).
     void Present(const CBrowserPresentation& presentation);
     // Shows or hides the window (GUI thread); false when it has been closed.
+    // Shown, it stands at its place, in front of the program's main window.
     bool Show(bool visible);
+    // Brings the shown window in front again, also after the user has put
+    // another above it (GUI thread); nothing when it is hidden or closed.
+    void BringForward();
+    // Puts the window at its place on the main window's screen, wholly on it.
+    void PlaceOnScreen();
     // Closes the window (GUI thread).
     void Close();
     bool IsComplete() const { return load == Load::Complete || load == Load::Failed; }
@@ -96,6 +106,12 @@ struct CBrowserSession
 // The HTTP status of the page the view shows; 0 when it came without one
 // (GUI thread).
 int MainResourceStatusOf(wxWebView* view);
+
+// Where browser window `place` stands on a screen whose free area is
+// `area`, for a window of `size` (its frame): places step down and right
+// from the area's corner, closer together when the screen is small, and
+// the window shrinks to fit the area when it is larger.
+wxRect BrowserPlaceOn(const wxRect& area, const wxSize& size, int place);
 
 // Whether this machine has a web engine for the browser objects.
 bool IsWebEngineAvailable();

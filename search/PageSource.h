@@ -20,7 +20,7 @@ struct CPageLoad
         Loaded,  // complete; nHttpStatus tells how the server answered (0: no server did)
         Failed,  // ended with an error: refused, reset, unknown host
         Crashed, // the browser's web process died
-        Pending, // not complete within the time-out, or the workers are quitting
+        Pending, // not complete within the time-out, or ended early (quit, Stop): its load stopped
     };
     EState eState = EState::Pending;
     int nHttpStatus = 0;
@@ -67,8 +67,11 @@ public:
     // A browser object is held.
     virtual bool IsValid() const = 0;
     virtual bool IsOnline() const = 0;
-    // Loads the address and waits for the load to end, at most `timeout`.
-    virtual CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) = 0;
+    // Loads the address and waits for the load to end, at most `timeout`;
+    // `abort` (may be empty), looked at every quarter second at the latest,
+    // ends the wait early and stops the load (Pending).
+    virtual CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout,
+                           const std::function<bool()>& abort = nullptr) = 0;
     // Reads the page shown now with the page script (an expression giving a
     // string). False when there is no document.
     virtual bool Read(const std::string& pageScript, CPageRead& page) = 0;
@@ -78,12 +81,23 @@ public:
     // load ended as a complete one. Asked only of a page that would end the
     // search for what it lacks. Sources that cannot tell say no.
     virtual bool IsCutOff() { return false; }
-    // Shows the window on the loaded page, the link with this address focused.
+    // The slot whose pages this source loads: its windows, when shown,
+    // stand in the slot's own place on the screen. Sources without windows
+    // ignore it.
+    virtual void PlaceAs(int nSlot) { (void)nSlot; }
+    // Shows the window on the loaded page, the link with this address
+    // focused, scrolled into view and outlined.
     virtual void ShowLink(const std::string& href) = 0;
     virtual void SetTitle(const std::string& title) = 0;
-    // Shows the page that needs the user and waits, up to the run's time for
-    // it, until the page holds results (`hasResults` on its links), the user
-    // closes the window, Stop or the quit flag. Hidden again after it.
-    virtual EUserAnswer AskUser(CSearchRun& run,
-                                const std::function<bool(const std::vector<std::string>& links)>& hasResults) = 0;
+    // Shows the page that needs the user and waits, until `deadline`, for
+    // the page to hold results (`hasResults` on its links), the user to
+    // close the window, Stop or the quit flag. `shown` is called once the
+    // window is shown (not when it cannot be). Hidden again after it.
+    virtual EUserAnswer AskUser(CSearchRun& run, std::chrono::steady_clock::time_point deadline,
+                                const std::function<bool(const std::vector<std::string>& links)>& hasResults,
+                                const std::function<void()>& shown) = 0;
+    // A function that, called on the GUI thread, brings the window shown by
+    // AskUser in front again; it does nothing once that window is gone.
+    // Empty for sources without windows.
+    virtual std::function<void()> BringForward() { return nullptr; }
 };

@@ -219,10 +219,12 @@ CSlotSearch::ELoad CSlotSearch::Load(const std::string& address, CReadPage& page
             CGatePlace place(m_run.Input().loadGate.get());
             if (Aborted() || !place.Acquire([this] { return Aborted(); }) || Aborted())
                 return ELoad::Interrupted;
-            load = m_source.Load(address, PAGE_TIMEOUT);
+            // Stop ends a page that never finishes at once, not after its
+            // time-out.
+            load = m_source.Load(address, PAGE_TIMEOUT, [this] { return Aborted(); });
         }
         m_bRestDue = true;
-        if (m_quit)
+        if (m_quit || (load.eState == CPageLoad::EState::Pending && Aborted()))
             return ELoad::Interrupted;
         failure = Result(EOutcome::LoadFailed);
         failure.nHttpStatus = load.nHttpStatus;
@@ -331,8 +333,28 @@ EUserAnswer CSlotSearch::AskUser()
         return EUserAnswer::Settled;
 
     SetTitle("bitte bestätigen", "please confirm");
+    // The run's user is told of the wait while the window is shown, and of
+    // its end however it ends.
+    struct CToldWait
+    {
+        IRunEvents& events;
+        const int nSlot;
+        bool told = false;
+        ~CToldWait()
+        {
+            if (told)
+                events.OnUserWaitEnded(nSlot);
+        }
+    } wait{m_run.Events(), m_job.nSlot};
+    const auto deadline = std::chrono::steady_clock::now() + m_run.Input().userPageTimeout;
     const EUserAnswer answer = m_source.AskUser(
-        m_run, [this](const std::vector<std::string>& links) { return m_engine.HasResultList(links); });
+        m_run, deadline, [this](const std::vector<std::string>& links) { return m_engine.HasResultList(links); },
+        [&] {
+            if (wait.told)
+                return;
+            wait.told = true;
+            wait.events.OnUserWait(wait.nSlot, deadline, m_source.BringForward());
+        });
     turn.SetGaveUp(answer == EUserAnswer::GaveUp);
     return answer;
 }
@@ -447,6 +469,7 @@ std::optional<CSlotResult> CSlotSearch::Search(bool resume)
 
 std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
 {
+    m_source.PlaceAs(m_job.nSlot);
     // Pages 1 to the limit; a run without a limit still loads page 1.
     const int lastPage = std::max(m_job.nPageLimit, 1);
     int page = resume ? m_job.nFoundPage : 1;

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,9 @@ struct ScriptedPage
     std::vector<bool> cutOff{false};
     bool readable = true;
     CPageRead read = Results(10);
+    // The page never finishes: its load lasts until its `abort` says so
+    // (then Pending), at most a minute.
+    bool hangs = false;
 };
 
 // Pages by number; a page not in the script is ten results without the domain.
@@ -285,6 +289,9 @@ public:
     // Where the loads are told, as those of `slot`; none when null.
     CLoadLog* log = nullptr;
     int slot = 0;
+    // The window shown for a page that needs the user cannot be shown:
+    // AskUser gives up without calling `shown`.
+    bool cannotShow = false;
 
     std::vector<int> loaded; // page numbers, in the order requested
     std::vector<std::string> addresses;
@@ -292,13 +299,19 @@ public:
     std::vector<std::string> titles;
     int asked = 0;
     int cutOffAsked = 0; // IsCutOff calls
+    std::vector<int> places; // PlaceAs calls
+    // The deadline of each AskUser.
+    std::vector<std::chrono::steady_clock::time_point> deadlines;
+    std::atomic<int> broughtForward{0}; // calls of BringForward's function
+    int abortedLoads = 0; // hanging loads ended by their abort
 
     void Prepare() override {}
     void PresentAs(EDevice, const CMarket&) override {}
     bool IsValid() const override { return valid; }
     bool IsOnline() const override { return online; }
 
-    CPageLoad Load(const std::string& address, std::chrono::milliseconds) override
+    CPageLoad Load(const std::string& address, std::chrono::milliseconds,
+                   const std::function<bool()>& abort) override
     {
         const std::size_t at = address.rfind("&start=");
         m_current = at == std::string::npos ? 1 : std::atoi(address.c_str() + at + 7) / 10 + 1;
@@ -321,6 +334,16 @@ public:
             onLoad(m_current);
         const ScriptedPage& page = Page(m_current);
         m_request = m_requests[m_current]++;
+        if (page.hangs)
+        {
+            // A browser's page wait looks at its abort every so often.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!(abort && abort()) && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (abort && abort())
+                ++abortedLoads;
+            return Ended(CPageLoad::EState::Pending);
+        }
         return page.loads[std::min<std::size_t>(static_cast<std::size_t>(m_request), page.loads.size() - 1)];
     }
 
@@ -341,14 +364,25 @@ public:
         return page.cutOff[std::min<std::size_t>(static_cast<std::size_t>(m_request), page.cutOff.size() - 1)];
     }
 
+    void PlaceAs(int nSlot) override { places.push_back(nSlot); }
     void ShowLink(const std::string& href) override { shownLinks.push_back(href); }
     void SetTitle(const std::string& title) override { titles.push_back(title); }
 
-    EUserAnswer AskUser(CSearchRun& run, const std::function<bool(const std::vector<std::string>&)>& hasResults) override
+    EUserAnswer AskUser(CSearchRun& run, std::chrono::steady_clock::time_point deadline,
+                        const std::function<bool(const std::vector<std::string>&)>& hasResults,
+                        const std::function<void()>& shown) override
     {
         ++asked;
+        deadlines.push_back(deadline);
         EXPECT_FALSE(hasResults(Page(m_current).read.links)) << "asked on a page without results";
+        if (cannotShow)
+            return EUserAnswer::GaveUp;
+        shown();
         return onAsk ? onAsk(run) : EUserAnswer::GaveUp;
+    }
+    std::function<void()> BringForward() override
+    {
+        return [this] { ++broughtForward; };
     }
 
     int Loads(int page) const { return static_cast<int>(std::count(loaded.begin(), loaded.end(), page)); }
@@ -370,7 +404,44 @@ public:
     void OnSlotResult(const CSlotResult&) override {}
     void OnProgress(int steps) override { progress += steps; }
     void OnRunEnded() override {}
+    void OnUserWait(int nSlot, std::chrono::steady_clock::time_point deadline,
+                    std::function<void()> bringForward) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_userWaits.push_back("wait " + std::to_string(nSlot));
+        m_deadlines.push_back(deadline);
+        m_forwarders.push_back(std::move(bringForward));
+    }
+    void OnUserWaitEnded(int nSlot) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_userWaits.push_back("ended " + std::to_string(nSlot));
+    }
+
+    // "wait N" and "ended N" for each call, in order.
+    std::vector<std::string> UserWaits() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_userWaits;
+    }
+    std::vector<std::chrono::steady_clock::time_point> Deadlines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_deadlines;
+    }
+    std::vector<std::function<void()>> Forwarders() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_forwarders;
+    }
+
     std::atomic<int> progress{0};
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_userWaits;
+    std::vector<std::chrono::steady_clock::time_point> m_deadlines;
+    std::vector<std::function<void()>> m_forwarders;
 };
 
 } // namespace scripted

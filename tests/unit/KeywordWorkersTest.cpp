@@ -159,7 +159,7 @@ TEST_F(KeywordWorkersTest, QuitEndsAWorkerInsideAPageLoadWithoutAnAnswer)
             , m_loading(loading)
         {
         }
-        CPageLoad Load(const std::string&, std::chrono::milliseconds) override
+        CPageLoad Load(const std::string&, std::chrono::milliseconds, const std::function<bool()>&) override
         {
             m_loading.set_value();
             while (!m_quit)
@@ -210,13 +210,14 @@ public:
     {
         this->log = &log;
     }
-    CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout) override
+    CPageLoad Load(const std::string& address, std::chrono::milliseconds timeout,
+                   const std::function<bool()>& abort) override
     {
         const std::size_t at = address.find("q=slot");
         slot = at == std::string::npos ? -1 : std::atoi(address.c_str() + at + 6);
         if (slot == m_nConsentSlot)
             pages[1].read = ConsentPage();
-        return CScriptedSource::Load(address, timeout);
+        return CScriptedSource::Load(address, timeout, abort);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -555,6 +556,50 @@ TEST_F(SlotSearchTest, StopWhileAFailedPageRestsEndsWithoutTheSecondTry)
     EXPECT_EQ(m_source.loaded, (std::vector<int>{1}));
 }
 
+// A page that never finishes: Stop and quit end its load at once, not
+// after the page time-out, and it is not tried again.
+struct HangCase
+{
+    const char* name;
+    std::function<void(CSearchRun&, std::atomic<bool>& quit)> end;
+    std::optional<EOutcome> outcome; // nothing: no answer (quitting)
+};
+
+void PrintTo(const HangCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlotHangTest : public SlotSearchTest, public ::testing::WithParamInterface<HangCase>
+{
+};
+
+TEST_P(SlotHangTest, EndsThePageThatNeverFinishes)
+{
+    m_source.pages[2].hangs = true;
+    auto run = MakeRun(10);
+    m_source.onLoad = [&](int page) {
+        if (page == 2)
+            GetParam().end(*run, m_quit);
+    };
+    const std::optional<CSlotResult> result = Search(*run);
+    ASSERT_EQ(result.has_value(), GetParam().outcome.has_value());
+    if (result)
+    {
+        EXPECT_EQ(result->eOutcome, *GetParam().outcome);
+    }
+    EXPECT_EQ(m_source.abortedLoads, 1) << "the page's wait ended because of it";
+    EXPECT_EQ(m_source.loaded, (std::vector<int>{1, 2})) << "no second try of the page";
+}
+
+const HangCase HANG_CASES[] = {
+    {"Stop", [](CSearchRun& run, std::atomic<bool>&) { run.RequestStop(); }, EOutcome::Stopped},
+    {"Quit", [](CSearchRun&, std::atomic<bool>& quit) { quit = true; }, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, SlotHangTest, ::testing::ValuesIn(HANG_CASES),
+                         [](const ::testing::TestParamInfo<HangCase>& info) { return info.param.name; });
+
 TEST_F(SlotSearchTest, QuitDuringALoadEndsWithoutAnAnswer)
 {
     auto run = MakeRun();
@@ -607,9 +652,14 @@ class SlotUserPageTest : public SlotSearchTest, public ::testing::WithParamInter
 TEST_P(SlotUserPageTest, ConsentPageAsksTheUserThenGoesOnFromTheSamePage)
 {
     m_source.pages[2].read = ConsentPage();
-    m_source.onAsk = [&](CSearchRun& run) { return GetParam().user(m_source, run, m_quit); };
+    m_source.onAsk = [&](CSearchRun& run) {
+        EXPECT_EQ(m_events->UserWaits(), (std::vector<std::string>{"wait 0"})) << "told while it waits";
+        return GetParam().user(m_source, run, m_quit);
+    };
     auto run = MakeRun();
+    const auto before = std::chrono::steady_clock::now();
     const std::optional<CSlotResult> result = Search(*run);
+    const auto after = std::chrono::steady_clock::now();
     ASSERT_EQ(result.has_value(), GetParam().outcome.has_value());
     if (result)
     {
@@ -621,6 +671,19 @@ TEST_P(SlotUserPageTest, ConsentPageAsksTheUserThenGoesOnFromTheSamePage)
     EXPECT_EQ(m_source.asked, 1);
     EXPECT_EQ(m_source.loaded, GetParam().loads);
     EXPECT_EQ(m_source.titles.size() > 2 ? m_source.titles[2] : "", "Trevano - shoes - bitte bestätigen");
+
+    // The run's user was told of the wait, its end however it ended, and
+    // how to bring the window in front.
+    EXPECT_EQ(m_events->UserWaits(), (std::vector<std::string>{"wait 0", "ended 0"}));
+    ASSERT_EQ(m_source.deadlines.size(), 1u);
+    EXPECT_EQ(m_events->Deadlines(), m_source.deadlines) << "the deadline the window waits for";
+    EXPECT_GE(m_source.deadlines[0], before + run->Input().userPageTimeout);
+    EXPECT_LE(m_source.deadlines[0], after + run->Input().userPageTimeout);
+    const std::vector<std::function<void()>> forwarders = m_events->Forwarders();
+    ASSERT_EQ(forwarders.size(), 1u);
+    ASSERT_TRUE(forwarders[0]);
+    forwarders[0]();
+    EXPECT_EQ(m_source.broughtForward, 1) << "the slot's own window";
 }
 
 const UserCase USER_CASES[] = {
@@ -645,10 +708,38 @@ const UserCase USER_CASES[] = {
          return EUserAnswer::Quit;
      },
      std::nullopt, {1, 2}},
+    // The source breaks off: no answer of the search, its wait ended all the same.
+    {"SourceThrows",
+     [](CScriptedSource&, CSearchRun&, std::atomic<bool>&) -> EUserAnswer { throw std::runtime_error("gone"); },
+     EOutcome::Failed, {1, 2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, SlotUserPageTest, ::testing::ValuesIn(USER_CASES),
                          [](const ::testing::TestParamInfo<UserCase>& info) { return info.param.name; });
+
+TEST_F(SlotSearchTest, AWindowThatCannotBeShownTellsNoWait)
+{
+    m_source.pages[1].read = ConsentPage();
+    m_source.cannotShow = true;
+    auto run = MakeRun();
+    EXPECT_EQ(Search(*run)->eOutcome, EOutcome::UserAbsent);
+    EXPECT_EQ(m_source.asked, 1);
+    EXPECT_TRUE(m_events->UserWaits().empty());
+}
+
+TEST_F(SlotSearchTest, TheSourceKnowsItsSlotBeforeItsFirstPage)
+{
+    m_job.nSlot = 7;
+    CRunInput input;
+    input.strDomain = DOMAIN_NAME;
+    input.nPageLimit = 5;
+    input.keywords[7] = "shoes";
+    m_source.pages[1].read = Results(10, 2);
+    m_source.onLoad = [&](int) { EXPECT_EQ(m_source.places, (std::vector<int>{7})); };
+    CSearchRun run(std::move(input), std::make_shared<CCountingEvents>());
+    EXPECT_EQ(Search(run)->eOutcome, EOutcome::Found);
+    EXPECT_EQ(m_source.places, (std::vector<int>{7})) << "its windows stand at the slot's place";
+}
 
 TEST_F(SlotSearchTest, WithoutAUserAPageThatNeedsOneIsNotShown)
 {
