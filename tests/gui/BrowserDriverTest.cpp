@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/toplevel.h>
+#include <wx/webview.h>
 
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 
 #include "BrowserDriver.h"
 #include "BrowserSession.h"
@@ -67,6 +69,23 @@ public:
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
         return true;
+    }
+    // Whether the engine still loads the view's page.
+    static bool IsLoading(CBrowserDriver& driver)
+    {
+        auto session = driver.m_pBrowser;
+        return CallOnGuiThread([&] {
+            gboolean loading = FALSE;
+            if (session->view != nullptr)
+                g_object_get(session->view->GetNativeBackend(), "is-loading", &loading, nullptr);
+            return loading != FALSE;
+        });
+    }
+    // Sets the size of the shown window, as a user or a window manager may.
+    static void Resize(CBrowserDriver& driver, const wxSize& size)
+    {
+        auto session = driver.m_pBrowser;
+        CallOnGuiThread([&] { session->frame->SetSize(size); });
     }
     // What the close box of the window does.
     static void CloseWindowAsUser(CBrowserDriver& driver)
@@ -263,6 +282,57 @@ TEST_F(BrowserDriverTest, WaitEndsAfterTheTimeoutOnAPageThatNeverCompletes)
         EXPECT_LT(waited, 10s) << "a little after the time-out, not much later";
     });
 }
+
+// The run's Stop ends a page wait at once: the wait gives up, the page's
+// load is stopped (not left loading until its connection ends), and the
+// next load is not mistaken for the stopped one's end.
+struct AbortCase
+{
+    const char* name;
+    const char* readyScript; // empty: Wait
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WaitAbortTest : public BrowserDriverTest, public ::testing::WithParamInterface<AbortCase>
+{
+};
+
+TEST_P(WaitAbortTest, EndsTheWaitAndStopsTheLoad)
+{
+    OnWorker([](CBrowserDriver& driver) {
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(s_engine->Url("/search?q=hang&start=0"));
+        std::atomic<int> looks{0};
+        std::atomic<bool> stop{false};
+        // Stop comes once the page's start is there and a few looks went by.
+        auto abort = [&] {
+            if (++looks >= 4 && Access::IsLoading(driver))
+                stop = true;
+            return stop.load();
+        };
+        const std::string ready = GetParam().readyScript;
+        const bool complete = ready.empty() ? driver.Wait(0, abort) : driver.WaitReady(0, ready, abort);
+        EXPECT_FALSE(complete) << "no limit but the abort: it ended the wait";
+        EXPECT_TRUE(stop) << "ended by the abort";
+        EXPECT_EQ(driver.LastLoad().eState, CLoadReport::EState::Pending);
+        EXPECT_FALSE(Access::IsLoading(driver)) << "the hanging page's load was stopped";
+
+        driver.Navigate(s_engine->Url("/search?q=shoes&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.RefreshDocument());
+        const std::vector<std::string> links = Links(driver);
+        ASSERT_GE(links.size(), 3u) << "the next page is read whole";
+        EXPECT_EQ(links[2], "http://myshop.example/shoes");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WaitAbortTest,
+                         ::testing::Values(AbortCase{"Wait", ""}, AbortCase{"WaitReady", "'0'"}),
+                         [](const ::testing::TestParamInfo<AbortCase>& info) { return info.param.name; });
 
 TEST_F(BrowserDriverTest, WaitReturnsAtOnceOnACompletePageAndWithoutLimitAtZero)
 {
@@ -513,6 +583,103 @@ TEST(WebProcessPoolSizeTest, OnePerUsableCoreAtMostFour)
     EXPECT_EQ(WebProcessPoolSize(), 0) << "no sharing, no pool";
     SetBrowserTuning(CBrowserTuning());
 }
+
+// The hit in its shown window: its result's block outlined and within the
+// window's view once the window has its size, also when the window is
+// sized again after, and the link focused.
+TEST_F(BrowserDriverTest, AShownLinkIsScrolledIntoViewOutlinedAndFocused)
+{
+    SerpTable table;
+    table.hits.push_back({"far", 1, 10, "http://myshop.example/far"});
+    table.extras = true; // a page of a real one's length: the hit far below the top
+    CSearchEngine engine(table);
+    ASSERT_TRUE(engine.Start());
+    OnWorker([&engine](CBrowserDriver& driver) {
+        // Where the block stands in the view, and how it is marked.
+        const std::string look = R"JS((function () {
+  var link = null, all = document.querySelectorAll('a[href]');
+  for (var i = 0; i < all.length; i++) if (all[i].href === 'http://myshop.example/far') { link = all[i]; break; }
+  var marked = document.querySelectorAll('[style*="outline"]');
+  var block = marked.length === 1 ? marked[0] : null;
+  var r = block ? block.getBoundingClientRect() : null;
+  return JSON.stringify({marked: marked.length, holds: !!(block && link && block.contains(link)),
+    outline: block ? block.style.outlineStyle : '', top: r ? r.top : -1, bottom: r ? r.bottom : -1,
+    height: window.innerHeight, scrolled: window.scrollY, focused: document.activeElement === link});
+})())JS";
+        auto inView = [&](nlohmann::json& seen) {
+            seen = nlohmann::json::parse(Access::Evaluate(driver, look).value_or("null"), nullptr, false);
+            return seen.is_object() && seen["top"].get<double>() >= 0 &&
+                   seen["bottom"].get<double>() <= seen["height"].get<double>();
+        };
+
+        ASSERT_TRUE(driver.Create(false));
+        driver.Navigate(engine.Url("/search?q=far&start=0"));
+        ASSERT_TRUE(driver.Wait(30000));
+        ASSERT_TRUE(driver.ShowLink("http://myshop.example/far"));
+        EXPECT_TRUE(Access::IsShown(driver));
+        nlohmann::json seen;
+        EXPECT_TRUE(inView(seen)) << seen.dump();
+        ASSERT_TRUE(seen.is_object());
+        EXPECT_EQ(seen["marked"], 1) << "one element outlined";
+        EXPECT_TRUE(seen["holds"].get<bool>()) << "the block of the hit's result";
+        EXPECT_EQ(seen["outline"], "solid");
+        EXPECT_GT(seen["scrolled"].get<double>(), 0) << "the hit stands below the page's first screen";
+        EXPECT_TRUE(seen["focused"].get<bool>());
+
+        // A window sized anew (a window manager's, the user's): in view again.
+        const double shownHeight = seen["height"].get<double>();
+        ASSERT_GT(shownHeight, 360);
+        Access::Resize(driver, wxSize(700, 360));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!(inView(seen) && seen["height"].get<double>() <= 360) && std::chrono::steady_clock::now() < deadline)
+            sched_yield();
+        EXPECT_LE(seen["height"].get<double>(), 360) << "the page has the new size";
+        EXPECT_TRUE(inView(seen)) << seen.dump();
+
+        EXPECT_FALSE(driver.ShowLink("http://nowhere.example/")) << "no such link";
+    });
+}
+
+// The places of the browser windows on a screen's free area.
+struct PlaceCase
+{
+    const char* name;
+    wxRect area;
+    wxSize size;
+    int place;
+    wxRect expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BrowserPlaceTest : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(BrowserPlaceTest, StandsWhollyOnTheAreaAtItsPlace)
+{
+    const PlaceCase& c = GetParam();
+    const wxRect rect = BrowserPlaceOn(c.area, c.size, c.place);
+    EXPECT_EQ(rect, c.expected);
+    EXPECT_TRUE(c.area.Contains(rect)) << "wholly on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BrowserPlaceTest,
+    ::testing::Values(
+        PlaceCase{"FirstAtTheCorner", {0, 0, 1920, 1080}, {1024, 768}, 0, {0, 0, 1024, 768}},
+        PlaceCase{"EachStepDownAndRight", {0, 0, 1920, 1080}, {1024, 768}, 3, {96, 96, 1024, 768}},
+        PlaceCase{"LastOfTen", {0, 0, 1920, 1080}, {1024, 768}, 9, {288, 288, 1024, 768}},
+        // 1280 x 1024 less a panel: the steps shrink to the room there is.
+        PlaceCase{"CloserOnASmallScreen", {0, 24, 1280, 1000}, {1024, 768}, 9, {256, 256, 1024, 768}},
+        // Taller than the screen (1000 pixels): as high as it is, at its top.
+        PlaceCase{"ShrunkToFit", {0, 0, 1280, 1000}, {1022, 1100}, 5, {143, 0, 1022, 1000}},
+        PlaceCase{"OnASecondScreen", {1920, 0, 1280, 1024}, {390, 900}, 2, {1984, 27, 390, 900}},
+        PlaceCase{"PlacesBeyondTenAsTheLast", {0, 0, 1920, 1080}, {1024, 768}, 12, {288, 288, 1024, 768}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
 TEST_F(BrowserDriverTest, TitleNamesTheWindow)
 {

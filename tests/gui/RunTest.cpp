@@ -85,6 +85,7 @@ TEST_F(RunTest, OnePageOfResultsIsAResultListAndTheLastPage)
     Run();
     EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
     EXPECT_EQ(Tooltip(0), "Position 1 auf Seite 1, Ergebnis 1: http://myshop.example/");
+    EXPECT_EQ(Detail(0), "Platz 1 · gesamt 1");
     EXPECT_EQ(Offsets("noresults"), FirstPages(1));
 
     Type(IDC_DOMAIN, "other.example");
@@ -260,15 +261,15 @@ TEST_F(RunTest, WithoutAPageLimitPageOneIsStillSearched)
     EXPECT_EQ(Offsets("socks"), FirstPages(1));
 }
 
-TEST_F(RunTest, OfflineEverySlotIsNotFoundWithoutARequest)
+TEST_F(RunTest, OfflineEverySlotSaysSoWithoutARequest)
 {
     SetOnlineOverride(false);
     Open();
     Type(IDC_DOMAIN, DOMAIN);
     Keywords({"shoes", "boots"});
     Run();
-    EXPECT_EQ(Result(0), "Nicht gefunden.");
-    EXPECT_EQ(Result(1), "Nicht gefunden.");
+    EXPECT_EQ(Result(0), "Keine Verbindung.");
+    EXPECT_EQ(Result(1), "Keine Verbindung.");
     EXPECT_EQ(m_engine->RequestCount("/search"), 0);
 }
 
@@ -285,9 +286,42 @@ TEST_F(RunTest, StopEndsTheRunAfterTheCurrentPage)
     PressStart(); // pressing again while stopping changes nothing
     EXPECT_TRUE(m_dlg->m_bRunning);
     ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 60s));
-    EXPECT_EQ(Result(0), "Nicht gefunden.");
+    EXPECT_EQ(Result(0), "Abgebrochen.");
     EXPECT_LE(m_engine->RequestCount("/search"), 2);
     EXPECT_FALSE(m_dlg->m_bStopRequested);
+}
+
+// A page that never finishes (hanging for two minutes here) ends with Stop,
+// not with its page time-out or its connection's end.
+class HangingRunTest : public RunTest
+{
+protected:
+    SerpTable Table() const override
+    {
+        SerpTable table = RunTable();
+        table.hangLimit = 120s;
+        return table;
+    }
+};
+
+TEST_F(HangingRunTest, StopEndsTheRunWhileAPageHangs)
+{
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"hang", "shoes"});
+    PressStart();
+    ASSERT_TRUE(WaitFor([this] { return Offsets("hang").size() == 1 && Result(1) == "Gefunden auf Seite 1."; }, 60s))
+        << "the hanging page was asked for and the other keyword answered";
+    const auto stopped = std::chrono::steady_clock::now();
+    PressStart();
+    ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 20s)) << "the run waited for the hanging page";
+    // Far below the page's hang: only a wait that ignored Stop comes near it.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 20s);
+    const auto& results = m_dlg->Results();
+    ASSERT_TRUE(results[0].has_value());
+    EXPECT_EQ(results[0]->eOutcome, EOutcome::Stopped);
+    EXPECT_EQ(results[1]->eOutcome, EOutcome::Found);
+    EXPECT_EQ(Offsets("hang"), (std::vector<int>{0})) << "not tried again";
 }
 
 TEST_F(RunTest, LanguageSwitchedDuringARunGivesTextsInTheNewLanguage)
