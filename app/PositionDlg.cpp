@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -60,6 +61,9 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     , m_hIcon(LoadAppIcon())
     , m_timerBanner(this, BANNER_TIMER_ID)
 {
+    // The countdown's ticks go to the timer itself, never to the banner's
+    // OnTimer.
+    m_timerUserWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUserWaitTick(); });
     // Dialog units follow this font: the layout below is measured in it.
     // The controls take it from the dialog's style as GTK passes fonts on;
     // wx's own inheritance would give each control a style sheet of its
@@ -79,6 +83,10 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_MENU, &CPositionDlg::OnMenuCommand, this, IDM_ABOUTBOX, IDM_ABOUTBOX + 15);
     Bind(wxEVT_PAINT, &CPositionDlg::OnPaint, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPositionDlg::OnCloseWindow, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        PlaceFrameChildren();
+        event.Skip();
+    });
     Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
         OnMouseMove(0, event.GetPosition());
@@ -108,6 +116,19 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
         event.Skip();
     };
     Bind(wxEVT_TEXT, prepare, IDC_DOMAIN);
+    // Answers beside the keywords belong to the domain in the box.
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent& event) {
+            ClearAnswers();
+            event.Skip();
+        },
+        IDC_DOMAIN);
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        FindWindow(IDC_RESULT_FIRST + n)->Bind(wxEVT_LEFT_DOWN, [this, n](wxMouseEvent& event) {
+            OnResultClick(n);
+            event.Skip();
+        });
     Bind(wxEVT_TEXT, prepare, IDC_KEYWORD_FIRST, IDC_KEYWORD_FIRST + SLOT_COUNT - 1);
     FindWindow(IDC_START)->Bind(wxEVT_ENTER_WINDOW, prepare);
     FindWindow(IDC_START)->Bind(wxEVT_SET_FOCUS, prepare);
@@ -116,6 +137,28 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
 CPositionDlg::~CPositionDlg()
 {
     OnDestroy();
+}
+
+wxPoint CPositionDlg::InFrame(const wxPoint& inDialog) const
+{
+    return inDialog - m_ptFrameInside;
+}
+
+void CPositionDlg::PlaceFrameChildren()
+{
+    // GTK tells where the frame's inside begins only once it has laid the
+    // frame out; until then it is the frame's own guess. A border is a few
+    // pixels: anything else is no layout yet.
+    if (!m_boxKeywords->IsShownOnScreen())
+        return;
+    const wxPoint inside = ScreenToClient(m_boxKeywords->ClientToScreen(wxPoint(0, 0)));
+    const wxPoint moved = inside - m_ptFrameInside;
+    const int limit = FromDIP(8);
+    if (moved == wxPoint(0, 0) || std::abs(moved.x) > limit || std::abs(moved.y) > limit)
+        return;
+    m_ptFrameInside = inside;
+    for (wxWindow* child : m_boxKeywords->GetChildren())
+        child->Move(child->GetPosition() - moved);
 }
 
 wxRect CPositionDlg::DialogUnitsToPixels(int x, int y, int width, int height)
@@ -135,8 +178,14 @@ void CPositionDlg::CreateControls()
     // The frames first, so that they lie below the controls they enclose.
     new wxStaticBox(this, wxID_ANY, wxString(), DialogUnitsToPixels(87, 271, 408, 29).GetPosition(),
                     DialogUnitsToPixels(87, 271, 408, 29).GetSize());
-    new wxStaticBox(this, wxID_ANY, wxString(), DialogUnitsToPixels(87, 62, 408, 198).GetPosition(),
-                    DialogUnitsToPixels(87, 62, 408, 198).GetSize());
+    // Titled with the market and device; its text follows the language.
+    m_boxKeywords = new wxStaticBox(this, IDC_KEYWORD_FRAME, U8("google.de · Desktop"),
+                                    DialogUnitsToPixels(87, 62, 408, 198).GetPosition(),
+                                    DialogUnitsToPixels(87, 62, 408, 198).GetSize());
+    int top = 0;
+    int other = 0;
+    m_boxKeywords->GetBordersForSizer(&top, &other);
+    m_ptFrameInside = m_boxKeywords->GetPosition() + wxPoint(other, top);
 
     // Controls that take the focus, in tab order.
     m_editDomain = edit(IDC_DOMAIN, DialogUnitsToPixels(165, 70, 195, 14));
@@ -166,7 +215,24 @@ void CPositionDlg::CreateControls()
         const std::string label = std::to_string(n + 1) + ". Stichwort";
         staticText(IDC_KEYWORD_LABEL_FIRST + n, DialogUnitsToPixels(n < 5 ? 92 : 93, KEYWORD_LABEL_Y[n], 51, 8),
                    label.c_str());
-        staticText(IDC_RESULT_FIRST + n, DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n], 122, 8), "");
+    }
+    // The answers are the frame's own children: GTK looks for the widget
+    // whose tooltip to show among a window's children in their order, and
+    // would find the frame, made first, before a label lying on it.
+    wxFont smaller = GetFont();
+    smaller.SetFractionalPointSize(smaller.GetFractionalPointSize() - 1);
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        const wxRect rc = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n], 122, 8);
+        new wxStaticText(m_boxKeywords, IDC_RESULT_FIRST + n, wxString(), InFrame(rc.GetPosition()), rc.GetSize(),
+                         wxST_NO_AUTORESIZE);
+        // The place, overall place and change, a size smaller in the gap
+        // below the answer.
+        const wxRect rcDetail = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n] + 8, 123, 7);
+        auto* detail = new wxStaticText(m_boxKeywords, IDC_RESULT_DETAIL_FIRST + n, wxString(),
+                                        InFrame(rcDetail.GetPosition()), rcDetail.GetSize(),
+                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+        detail->SetOwnFont(smaller);
     }
     const wxRect rcProgress = DialogUnitsToPixels(90, 264, 402, 7);
     m_progress = new wxGauge(this, IDC_PROGRESS, 100, rcProgress.GetPosition(), rcProgress.GetSize(),
@@ -324,6 +390,7 @@ void CPositionDlg::ShowSettings()
     m_dPauseSeconds = settings.PauseSeconds();
     m_nParallel = settings.Parallel();
     StoreSettings();
+    ShowSearchText();
 }
 
 void CPositionDlg::ShowHistory()
@@ -364,8 +431,9 @@ void CPositionDlg::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    // No rotation once the dialog is going.
+    // No rotation once the dialog is going, no countdown.
     m_timerBanner.Stop();
+    m_timerUserWait.Stop();
 
     // Reports of the run that arrive from now on are dropped.
     m_lifetime.End();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ class CToolTipCtrl;
 class wxCheckBox;
 class wxChoice;
 class wxGauge;
+class wxStaticBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -65,6 +67,13 @@ public:
     // What the run's workers report, on the GUI thread.
     void OnSlotResult(const CSlotResult& result);
     void OnProgress(int steps);
+    // A slot waits for the user in its browser window until `deadline`: its
+    // label counts down, and a click on it calls `bringForward`.
+    void OnUserWait(int nSlot, std::chrono::steady_clock::time_point deadline, std::function<void()> bringForward);
+    void OnUserWaitEnded(int nSlot);
+    // Empties every slot's answer, the line under it and its tooltip; a slot
+    // waiting for the user keeps its text.
+    void ClearAnswers();
     // The dialog as a run's listener: hands the workers' reports to the GUI
     // thread and drops those that arrive after the dialog has gone.
     std::shared_ptr<IRunEvents> MakeRunEvents();
@@ -88,8 +97,8 @@ public:
     void OnCancel();
     const wxIconBundle& OnQueryDragIcon() const { return m_hIcon; }
 
-    // The banner timer (the dialog's only timer): one tick, then stopped
-    // until set again.
+    // The banner timer (the dialog's timer; the countdown of slots waiting
+    // for the user has its own): one tick, then stopped until set again.
     void SetTimer(int nIDEvent, long nElapse);
     void KillTimer(int nIDEvent);
     bool IsTimerSet(int nIDEvent) const;
@@ -117,6 +126,9 @@ public:
     wxChoice* m_comboPages = nullptr;
     wxGauge* m_progress = nullptr;
     CHyperlinkButton* m_btnHomepage = nullptr;
+    // The frame around domain and keywords; the result labels are its
+    // children, titled with the market and device of the runs.
+    wxStaticBox* m_boxKeywords = nullptr;
     CBannerStatic* m_banner = nullptr;
     wxIconBundle m_hIcon;
 
@@ -126,6 +138,17 @@ private:
     void CreateControls();
     wxRect DialogUnitsToPixels(int x, int y, int width, int height);
     wxTextCtrl* KeywordEdit(int nSlot) const;
+    // A control's place inside the keywords' frame, given in dialog units
+    // of the dialog.
+    wxPoint InFrame(const wxPoint& inDialog) const;
+    // Moves them where GTK has put the frame's inside.
+    void PlaceFrameChildren();
+    // The frame's title: the market and device of the next run.
+    void ShowSearchText();
+    // The label of a slot waiting for the user, with the time left.
+    void ShowUserWait(int nSlot);
+    void OnUserWaitTick();
+    void OnResultClick(int nSlot);
 
     // The inputs in the profile.
     void LoadSettings();
@@ -144,6 +167,18 @@ private:
 
     bool m_bDestroyed = false;
     wxTimer m_timerBanner;
+    // The slots waiting for the user: until when, and how to bring their
+    // window forward.
+    struct CUserWait
+    {
+        std::chrono::steady_clock::time_point deadline;
+        std::function<void()> bringForward;
+    };
+    std::array<std::optional<CUserWait>, SLOT_COUNT> m_userWaits;
+    // Where the keywords' frame's inside begins, in the dialog.
+    wxPoint m_ptFrameInside;
+    // Ticks each second while a slot waits.
+    wxTimer m_timerUserWait;
 
     // The workers, the run in progress (or the last one) and the history.
     CRunner m_runner;

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -12,6 +13,7 @@
 #include "HyperlinkButton.h"
 #include "PositionDlg.h"
 #include "Resources.h"
+#include "ResultText.h"
 #include "trevano_config.h"
 
 bool CPositionDlg::IsGerman() const
@@ -49,6 +51,8 @@ void CPositionDlg::ApplyLanguage()
         SetText(this, IDC_KEYWORD_LABEL_FIRST + n, label);
     }
 
+    ShowSearchText();
+
     // Screen readers name each box by the label beside it.
     LabelForTools(FindWindow(IDC_LABEL_DOMAIN), m_editDomain);
     LabelForTools(FindWindow(IDC_LABEL_BEFORE_PAGES), m_comboPages);
@@ -59,4 +63,9 @@ void CPositionDlg::ApplyLanguage()
     m_btnHomepage->SetLinkText("Homepage");
     m_btnHomepage->SetURL(HOMEPAGE_URL);
     m_btnHomepage->SetTooltipText("Trevano Homepage");
+}
+
+void CPositionDlg::ShowSearchText()
+{
+    m_boxKeywords->SetLabel(wxString::FromUTF8(SearchText(m_strMarket, m_eDevice, IsGerman())));
 }

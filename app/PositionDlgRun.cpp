@@ -1,5 +1,6 @@
 // Start and Stop of a run, and the workers' answers as the dialog shows them.
 #include <algorithm>
+#include <chrono>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -8,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "AccessibleLink.h"
 #include "MessageBox.h"
 #include "PositionDlg.h"
 #include "Resources.h"
@@ -40,6 +42,15 @@ public:
     void OnRunEnded() override
     {
         Post([](CPositionDlg& dlg) { dlg.EndRun(); });
+    }
+    void OnUserWait(int nSlot, std::chrono::steady_clock::time_point deadline,
+                    std::function<void()> bringForward) override
+    {
+        Post([nSlot, deadline, bringForward](CPositionDlg& dlg) { dlg.OnUserWait(nSlot, deadline, bringForward); });
+    }
+    void OnUserWaitEnded(int nSlot) override
+    {
+        Post([nSlot](CPositionDlg& dlg) { dlg.OnUserWaitEnded(nSlot); });
     }
 
 private:
@@ -145,12 +156,8 @@ void CPositionDlg::OnOK()
     LoadPreviousAnswers(input);
     auto run = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
 
-    for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        m_results[static_cast<std::size_t>(n)].reset();
-        FindWindow(IDC_RESULT_FIRST + n)->SetLabel(wxString());
-        FindWindow(IDC_RESULT_FIRST + n)->UnsetToolTip();
-    }
+    m_results.fill(std::nullopt);
+    ClearAnswers();
     // A slot without a keyword, or whose thread cannot be had, fills its
     // share of the bar at once.
     if (m_runner.Start(run, [this, pageLimit](int) { OnProgress(pageLimit); }))
@@ -174,21 +181,103 @@ bool CPositionDlg::BuildSearchUrl(int nSlot, std::string& strUrl)
     return DefaultSerpRules().QueryAddress(keyword, MarketOf(market, IsGerman()), strUrl);
 }
 
+namespace
+{
+// The answer's texts on screen; the line under it is read with the label.
+void ShowAnswer(wxWindow* label, wxWindow* detail, const std::string& text, const std::string& detailText,
+                const std::string& tooltip)
+{
+    label->SetLabel(wxString::FromUTF8(text));
+    detail->SetLabel(wxString::FromUTF8(detailText));
+    DescribeForTools(label, detailText);
+    for (wxWindow* each : {label, detail})
+    {
+        if (tooltip.empty())
+            each->UnsetToolTip();
+        else
+            each->SetToolTip(wxString::FromUTF8(tooltip));
+    }
+}
+} // namespace
+
 void CPositionDlg::OnSlotResult(const CSlotResult& result)
 {
     const auto slot = static_cast<std::size_t>(result.nSlot);
     m_results[slot] = result;
     if (m_runner.Run())
         m_runner.Record({result}, m_runner.Run()->Input());
+    // An answer ends the slot's wait, whatever came before it.
+    m_userWaits[slot].reset();
+    wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);
+    label->SetCursor(wxNullCursor);
+    // A domain typed since Start is another search: this answer is not its.
+    if (CleanDomain(m_editDomain->GetValue().utf8_string()) != m_strDomain)
+    {
+        ShowAnswer(label, FindWindow(IDC_RESULT_DETAIL_FIRST + result.nSlot), "", "", "");
+        return;
+    }
     // The language of the moment the answer arrives.
     const bool german = IsGerman();
-    wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);
-    label->SetLabel(wxString::FromUTF8(ResultText(result, german)));
-    const std::string tooltip = ResultTooltip(result, m_previous[slot], german);
-    if (tooltip.empty())
-        label->UnsetToolTip();
-    else
-        label->SetToolTip(wxString::FromUTF8(tooltip));
+    ShowAnswer(label, FindWindow(IDC_RESULT_DETAIL_FIRST + result.nSlot), ResultText(result, german),
+               ResultDetail(result, m_previous[slot], german), ResultTooltip(result, m_previous[slot], german));
+}
+
+void CPositionDlg::ClearAnswers()
+{
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        if (!m_userWaits[static_cast<std::size_t>(n)])
+            ShowAnswer(FindWindow(IDC_RESULT_FIRST + n), FindWindow(IDC_RESULT_DETAIL_FIRST + n), "", "", "");
+}
+
+void CPositionDlg::OnUserWait(int nSlot, std::chrono::steady_clock::time_point deadline,
+                              std::function<void()> bringForward)
+{
+    if (nSlot < 0 || nSlot >= SLOT_COUNT)
+        return;
+    m_userWaits[static_cast<std::size_t>(nSlot)] = CUserWait{deadline, std::move(bringForward)};
+    ShowAnswer(FindWindow(IDC_RESULT_FIRST + nSlot), FindWindow(IDC_RESULT_DETAIL_FIRST + nSlot), "", "", "");
+    FindWindow(IDC_RESULT_FIRST + nSlot)->SetCursor(wxCursor(wxCURSOR_HAND));
+    ShowUserWait(nSlot);
+    if (!m_timerUserWait.IsRunning())
+        m_timerUserWait.Start(1000);
+}
+
+void CPositionDlg::OnUserWaitEnded(int nSlot)
+{
+    if (nSlot < 0 || nSlot >= SLOT_COUNT || !m_userWaits[static_cast<std::size_t>(nSlot)])
+        return;
+    m_userWaits[static_cast<std::size_t>(nSlot)].reset();
+    wxWindow* label = FindWindow(IDC_RESULT_FIRST + nSlot);
+    label->SetCursor(wxNullCursor);
+    ShowAnswer(label, FindWindow(IDC_RESULT_DETAIL_FIRST + nSlot), "", "", "");
+    if (std::none_of(m_userWaits.begin(), m_userWaits.end(), [](const auto& wait) { return wait.has_value(); }))
+        m_timerUserWait.Stop();
+}
+
+void CPositionDlg::ShowUserWait(int nSlot)
+{
+    const CUserWait& wait = *m_userWaits[static_cast<std::size_t>(nSlot)];
+    // Whole seconds, rounded up: "0:00" only when the time is over.
+    const auto left = std::chrono::ceil<std::chrono::seconds>(wait.deadline - std::chrono::steady_clock::now());
+    const wxString text = wxString::FromUTF8(UserWaitText(left, IsGerman()));
+    wxWindow* label = FindWindow(IDC_RESULT_FIRST + nSlot);
+    if (label->GetLabel() != text)
+        label->SetLabel(text);
+}
+
+void CPositionDlg::OnUserWaitTick()
+{
+    for (int n = 0; n < SLOT_COUNT; ++n)
+        if (m_userWaits[static_cast<std::size_t>(n)])
+            ShowUserWait(n);
+}
+
+void CPositionDlg::OnResultClick(int nSlot)
+{
+    const auto& wait = m_userWaits[static_cast<std::size_t>(nSlot)];
+    // After the click has done with the dialog, so that the window stays in front.
+    if (wait && wait->bringForward)
+        CallAfter([bringForward = wait->bringForward] { bringForward(); });
 }
 
 void CPositionDlg::OnProgress(int steps)

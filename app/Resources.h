@@ -18,8 +18,10 @@ enum : int
     IDC_BANNER = 1043,
     IDC_HISTORY = 1050, // opens the history window
     IDC_SETTINGS = 1051, // opens the settings window
+    IDC_KEYWORD_FRAME = 1052, // the frame around domain and keywords, titled with the market and device
     IDC_KEYWORD_LABEL_FIRST = 2007, // 2007..2016
     IDC_RESULT_FIRST = 3014,        // 3014..3023
+    IDC_RESULT_DETAIL_FIRST = 3030, // 3030..3039: the line under each result
     IDC_KEYWORD_FIRST = 4002,       // 4002..4011
     IDC_DOMAIN = 5000,
 };

@@ -236,6 +236,14 @@ void DescribeChartForTools(wxWindow* window, const std::string& name, const std:
     atk_object_set_description(chart, description.c_str());
 }
 
+void DescribeForTools(wxWindow* window, const std::string& description)
+{
+    auto* widget = static_cast<GtkWidget*>(window != nullptr ? window->GetHandle() : nullptr);
+    AtkObject* object = widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+    if (object != nullptr)
+        atk_object_set_description(object, description.c_str());
+}
+
 void LabelForTools(wxWindow* label, wxWindow* control)
 {
     if (label == nullptr || control == nullptr)

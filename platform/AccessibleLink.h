@@ -46,6 +46,10 @@ private:
 // its name. Called again after the label's text changes.
 void LabelForTools(wxWindow* label, wxWindow* control);
 
+// What tools read after a control's name: for a text, the line beside it
+// that tells more (UTF-8; empty: none).
+void DescribeForTools(wxWindow* window, const std::string& description);
+
 // A self-painted chart: role chart, a name and a description that says in
 // words what the picture shows (UTF-8).
 void DescribeChartForTools(wxWindow* window, const std::string& name, const std::string& description);

@@ -89,6 +89,8 @@ std::vector<ControlRow> ControlTable()
         rows.push_back({IDC_KEYWORD_LABEL_FIRST + n, Kind::Static, n < 5 ? 92 : 93, labelY[n], 51, 8,
                         std::to_string(n + 1) + ". Stichwort:"});
         rows.push_back({IDC_RESULT_FIRST + n, Kind::Static, n < 3 ? 370 : 371, resultY[n], 122, 8, ""});
+        // The line under it, in the gap before the next row.
+        rows.push_back({IDC_RESULT_DETAIL_FIRST + n, Kind::Static, n < 3 ? 370 : 371, resultY[n] + 8, 123, 7, ""});
     }
     return rows;
 }
@@ -124,6 +126,19 @@ bool IsOfKind(wxWindow* w, Kind kind)
 
 class ControlTableTest : public DialogTest, public ::testing::WithParamInterface<ControlRow>
 {
+protected:
+    wxPoint PlaceInDialog(wxWindow* control) const
+    {
+        if (control->GetParent() == m_dlg)
+            return control->GetPosition();
+        // Laid out by GTK inside its parent once the dialog shows.
+        wxPoint place;
+        WaitFor([&] {
+            place = m_dlg->ScreenToClient(control->GetParent()->ClientToScreen(control->GetPosition()));
+            return place == m_dlg->ConvertDialogToPixels(wxPoint(GetParam().x, GetParam().y));
+        }, std::chrono::seconds(5));
+        return place;
+    }
 };
 
 TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
@@ -134,7 +149,8 @@ TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
     ASSERT_NE(control, nullptr) << "no control " << row.id;
     EXPECT_TRUE(IsOfKind(control, row.kind)) << "control " << row.id << " is a "
                                              << control->GetClassInfo()->GetClassName();
-    EXPECT_EQ(control->GetPosition(), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
+    // Where it stands in the dialog, also when a frame is its parent.
+    EXPECT_EQ(PlaceInDialog(control), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
     const wxSize expected = row.kind == Kind::Banner ? wxSize(83, 554)
                                                      : m_dlg->ConvertDialogToPixels(wxSize(row.width, row.height));
     if (row.kind == Kind::CheckBox) // never squeezed below GTK's natural width

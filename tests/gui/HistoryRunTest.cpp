@@ -236,6 +236,10 @@ TEST_F(HistoryRunTest, ARunOfTenKeywordsStoresTenRowsAndTheNextRunSaysWhatChange
     EXPECT_EQ(Tooltip(0), "Position 4 auf Seite 1, Ergebnis 4: http://myshop.example/shoes "
                           "(vorher Seite 1, Position 4: unverändert)");
     EXPECT_EQ(Tooltip(1), "Position 2 auf Seite 10, Ergebnis 92: http://www.myshop.example/boots (vorher nicht gefunden)");
+    // The same at a glance, under the answer.
+    EXPECT_EQ(Detail(0), "Platz 4 · gesamt 4 · vorher 4 (gleich)");
+    EXPECT_EQ(Detail(1), "Platz 2 · gesamt 92 · vorher nicht gefunden");
+    EXPECT_EQ(Detail(2), "Platz 7 · gesamt 27 · vorher 27 (gleich)");
     ASSERT_TRUE(m_dlg->DrainHistory(30s));
     EXPECT_EQ(Stored().size(), 13u);
 }

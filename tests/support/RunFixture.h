@@ -93,6 +93,8 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 180s)) << "the run did not end";
     }
     std::string Result(int slot) const { return Text(IDC_RESULT_FIRST + slot); }
+    // The line under a slot's result: places and change, or why a page failed.
+    std::string Detail(int slot) const { return Text(IDC_RESULT_DETAIL_FIRST + slot); }
     // The tooltip of a slot's result.
     std::string Tooltip(int slot) const
     {

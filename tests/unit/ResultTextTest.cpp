@@ -1,4 +1,5 @@
 // What the dialog shows for each answer of a slot, in both languages.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -26,8 +27,9 @@ const TextCase TEXT_CASES[] = {
     {"FoundOnPageOne", EOutcome::Found, 1, "Gefunden auf Seite 1.", "Found on page 1."},
     {"FoundOnPageTwentyFive", EOutcome::Found, 25, "Gefunden auf Seite 25.", "Found on page 25."},
     {"NotFound", EOutcome::NotFound, 0, "Nicht gefunden.", "Not found."},
-    {"StoppedReadsAsNotFound", EOutcome::Stopped, 0, "Nicht gefunden.", "Not found."},
-    {"OfflineReadsAsNotFound", EOutcome::Offline, 0, "Nicht gefunden.", "Not found."},
+    // Nothing was looked for: no claim of "not found".
+    {"Stopped", EOutcome::Stopped, 0, "Abgebrochen.", "Stopped."},
+    {"Offline", EOutcome::Offline, 0, "Keine Verbindung.", "No connection."},
     {"NoEntry", EOutcome::NoEntry, 0, "Kein Eintrag in Google.", "No entry in google."},
     {"UserAwayReadsAsNoEntry", EOutcome::UserAbsent, 0, "Kein Eintrag in Google.", "No entry in google."},
     {"LoadFailed", EOutcome::LoadFailed, 3, "Seite konnte nicht geladen werden.", "Page could not be loaded."},
@@ -229,4 +231,158 @@ TEST(ChangeTextTest, FollowsTheTooltipOnlyWhenThereIsAnAnswerBefore)
     EXPECT_EQ(ResultTooltip(result, before, false),
               "Position 4 on page 1, result 4: http://myshop.example/shoes (before: page 1, position 6: +2 places)");
 }
+} // namespace
+
+namespace
+{
+// The line under the answer: places, the change since the last answer of
+// the same market and device, or why a page failed.
+struct DetailCase
+{
+    const char* name;
+    EOutcome now;
+    int page, position, overall;
+    ELoadFailure failure;
+    int status;
+    const char* before; // stored outcome; null: no answer before
+    int beforePage, beforePosition, beforeOverall;
+    const char* german;
+    const char* english;
+};
+
+std::ostream& operator<<(std::ostream& os, const DetailCase& c)
+{
+    return os << c.name;
+}
+
+const DetailCase DETAIL_CASES[] = {
+    {"FirstAnswer", EOutcome::Found, 3, 4, 24, ELoadFailure::None, 0, nullptr, 0, 0, 0, "Platz 4 · gesamt 24",
+     "place 4 · overall 24"},
+    {"Climbed", EOutcome::Found, 3, 4, 24, ELoadFailure::None, 0, "found", 4, 1, 31,
+     "Platz 4 · gesamt 24 · vorher 31 (7 besser)", "place 4 · overall 24 · was 31 (up 7)"},
+    {"Fell", EOutcome::Found, 1, 5, 5, ELoadFailure::None, 0, "found", 1, 2, 2,
+     "Platz 5 · gesamt 5 · vorher 2 (3 schlechter)", "place 5 · overall 5 · was 2 (down 3)"},
+    {"Same", EOutcome::Found, 2, 4, 14, ELoadFailure::None, 0, "found", 2, 4, 14,
+     "Platz 4 · gesamt 14 · vorher 14 (gleich)", "place 4 · overall 14 · was 14 (same)"},
+    // A stored answer without its overall place counts ten to a page.
+    {"BeforeWithoutOverall", EOutcome::Found, 2, 4, 14, ELoadFailure::None, 0, "found", 3, 1, 0,
+     "Platz 4 · gesamt 14 · vorher 21 (7 besser)", "place 4 · overall 14 · was 21 (up 7)"},
+    {"NewlyFound", EOutcome::Found, 1, 2, 2, ELoadFailure::None, 0, "not_found", 0, 0, 0,
+     "Platz 2 · gesamt 2 · vorher nicht gefunden", "place 2 · overall 2 · not found before"},
+    {"Lost", EOutcome::NotFound, 0, 0, 0, ELoadFailure::None, 0, "found", 3, 1, 21, "vorher 21 (verloren)",
+     "was 21 (lost)"},
+    {"StillNotFound", EOutcome::NotFound, 0, 0, 0, ELoadFailure::None, 0, "not_found", 0, 0, 0, "", ""},
+    {"NotFoundFirstTime", EOutcome::NotFound, 0, 0, 0, ELoadFailure::None, 0, nullptr, 0, 0, 0, "", ""},
+    // An answer before that tells no place is no comparison.
+    {"BeforeWasStopped", EOutcome::Found, 1, 1, 1, ELoadFailure::None, 0, "stopped", 0, 0, 0, "Platz 1 · gesamt 1",
+     "place 1 · overall 1"},
+    {"NotAResultLink", EOutcome::Found, 3, 0, 0, ELoadFailure::None, 0, nullptr, 0, 0, 0,
+     "außerhalb der Ergebnisliste", "outside the result list"},
+    {"LoadFailedHttp", EOutcome::LoadFailed, 3, 0, 0, ELoadFailure::HttpStatus, 503, "found", 1, 1, 1,
+     "Seite 3: HTTP 503", "page 3: HTTP 503"},
+    {"LoadFailedTimeOut", EOutcome::LoadFailed, 2, 0, 0, ELoadFailure::TimeOut, 0, nullptr, 0, 0, 0,
+     "Seite 2: keine Antwort in 60 s", "page 2: no answer in 60 s"},
+    {"LoadFailedCutOff", EOutcome::LoadFailed, 1, 0, 0, ELoadFailure::CutOff, 200, nullptr, 0, 0, 0,
+     "Seite 1: Verbindung vorzeitig beendet", "page 1: connection cut off"},
+    {"StoppedSaysNothing", EOutcome::Stopped, 0, 0, 0, ELoadFailure::None, 0, "found", 3, 1, 21, "", ""},
+    {"OfflineSaysNothing", EOutcome::Offline, 0, 0, 0, ELoadFailure::None, 0, "found", 3, 1, 21, "", ""},
+};
+
+class ResultDetailTest : public ::testing::TestWithParam<DetailCase>
+{
+};
+
+TEST_P(ResultDetailTest, PlacesAndChangeInBothLanguages)
+{
+    const DetailCase& c = GetParam();
+    CSlotResult result;
+    result.eOutcome = c.now;
+    result.nPage = c.page;
+    result.nPosition = c.position;
+    result.nOverall = c.overall;
+    result.eFailure = c.failure;
+    result.nHttpStatus = c.status;
+    std::optional<CHistoryRow> before;
+    if (c.before != nullptr)
+    {
+        before.emplace();
+        before->strOutcome = c.before;
+        before->nPage = c.beforePage;
+        before->nPosition = c.beforePosition;
+        before->nOverall = c.beforeOverall;
+    }
+    EXPECT_EQ(ResultDetail(result, before, true), c.german);
+    EXPECT_EQ(ResultDetail(result, before, false), c.english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Details, ResultDetailTest, ::testing::ValuesIn(DETAIL_CASES),
+                         [](const ::testing::TestParamInfo<DetailCase>& info) { return info.param.name; });
+
+struct WaitCase
+{
+    const char* name;
+    long long seconds;
+    const char* german;
+    const char* english;
+};
+
+std::ostream& operator<<(std::ostream& os, const WaitCase& c)
+{
+    return os << c.name;
+}
+
+const WaitCase WAIT_CASES[] = {
+    {"FiveMinutes", 300, "Bitte im Fenster bestätigen (noch 5:00)", "Please confirm in its window (5:00 left)"},
+    {"MinutesAndSeconds", 272, "Bitte im Fenster bestätigen (noch 4:32)", "Please confirm in its window (4:32 left)"},
+    {"UnderTenSeconds", 7, "Bitte im Fenster bestätigen (noch 0:07)", "Please confirm in its window (0:07 left)"},
+    {"OverStaysAtNought", -3, "Bitte im Fenster bestätigen (noch 0:00)", "Please confirm in its window (0:00 left)"},
+};
+
+class UserWaitTextTest : public ::testing::TestWithParam<WaitCase>
+{
+};
+
+TEST_P(UserWaitTextTest, TimeLeftInMinutesAndSeconds)
+{
+    EXPECT_EQ(UserWaitText(std::chrono::seconds(GetParam().seconds), true), GetParam().german);
+    EXPECT_EQ(UserWaitText(std::chrono::seconds(GetParam().seconds), false), GetParam().english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, UserWaitTextTest, ::testing::ValuesIn(WAIT_CASES),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) { return info.param.name; });
+
+struct SearchCase
+{
+    const char* name;
+    const char* market;
+    EDevice device;
+    const char* german;
+    const char* english;
+};
+
+std::ostream& operator<<(std::ostream& os, const SearchCase& c)
+{
+    return os << c.name;
+}
+
+const SearchCase SEARCH_CASES[] = {
+    {"AustriaOnAPhone", "at", EDevice::Mobile, "google.at · Mobiltelefon", "google.at · Mobile phone"},
+    {"GermanyOnTheDesktop", "de", EDevice::Desktop, "google.de · Desktop", "google.de · Desktop"},
+    // No market chosen: the language's.
+    {"ByLanguage", "", EDevice::Desktop, "google.de · Desktop", "google.com · Desktop"},
+    {"SwissFrench", "ch-fr", EDevice::Desktop, "google.ch (fr) · Desktop", "google.ch (fr) · Desktop"},
+};
+
+class SearchTextTest : public ::testing::TestWithParam<SearchCase>
+{
+};
+
+TEST_P(SearchTextTest, MarketAndDeviceInBothLanguages)
+{
+    EXPECT_EQ(SearchText(GetParam().market, GetParam().device, true), GetParam().german);
+    EXPECT_EQ(SearchText(GetParam().market, GetParam().device, false), GetParam().english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, SearchTextTest, ::testing::ValuesIn(SEARCH_CASES),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 } // namespace
