@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -83,10 +82,6 @@ CPositionDlg::CPositionDlg(wxWindow* parent)
     Bind(wxEVT_MENU, &CPositionDlg::OnMenuCommand, this, IDM_ABOUTBOX, IDM_ABOUTBOX + 15);
     Bind(wxEVT_PAINT, &CPositionDlg::OnPaint, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPositionDlg::OnCloseWindow, this);
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        PlaceFrameChildren();
-        event.Skip();
-    });
     Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
         OnMouseMove(0, event.GetPosition());
@@ -139,28 +134,6 @@ CPositionDlg::~CPositionDlg()
     OnDestroy();
 }
 
-wxPoint CPositionDlg::InFrame(const wxPoint& inDialog) const
-{
-    return inDialog - m_ptFrameInside;
-}
-
-void CPositionDlg::PlaceFrameChildren()
-{
-    // GTK tells where the frame's inside begins only once it has laid the
-    // frame out; until then it is the frame's own guess. A border is a few
-    // pixels: anything else is no layout yet.
-    if (!m_boxKeywords->IsShownOnScreen())
-        return;
-    const wxPoint inside = ScreenToClient(m_boxKeywords->ClientToScreen(wxPoint(0, 0)));
-    const wxPoint moved = inside - m_ptFrameInside;
-    const int limit = FromDIP(8);
-    if (moved == wxPoint(0, 0) || std::abs(moved.x) > limit || std::abs(moved.y) > limit)
-        return;
-    m_ptFrameInside = inside;
-    for (wxWindow* child : m_boxKeywords->GetChildren())
-        child->Move(child->GetPosition() - moved);
-}
-
 wxRect CPositionDlg::DialogUnitsToPixels(int x, int y, int width, int height)
 {
     return wxRect(ConvertDialogToPixels(wxPoint(x, y)), ConvertDialogToPixels(wxSize(width, height)));
@@ -175,17 +148,31 @@ void CPositionDlg::CreateControls()
         return new wxTextCtrl(this, id, wxString(), rc.GetPosition(), rc.GetSize());
     };
 
-    // The frames first, so that they lie below the controls they enclose.
+    // The answers before the frames: GTK shows the tooltip of the first of
+    // a window's children under the pointer, and a frame made before a
+    // label would be that one (a frame has no tooltip).
+    wxFont smaller = GetFont();
+    smaller.SetFractionalPointSize(smaller.GetFractionalPointSize() - 1);
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        const wxRect rc = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n], 122, 8);
+        new wxStaticText(this, IDC_RESULT_FIRST + n, wxString(), rc.GetPosition(), rc.GetSize(),
+                         wxST_NO_AUTORESIZE);
+        // The place, overall place and change, a size smaller in the gap
+        // below the answer.
+        const wxRect rcDetail = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n] + 8, 123, 7);
+        auto* detail = new wxStaticText(this, IDC_RESULT_DETAIL_FIRST + n, wxString(),
+                                        rcDetail.GetPosition(), rcDetail.GetSize(),
+                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+        detail->SetOwnFont(smaller);
+    }
+    // Then the frames, so that they lie below the controls they enclose.
     new wxStaticBox(this, wxID_ANY, wxString(), DialogUnitsToPixels(87, 271, 408, 29).GetPosition(),
                     DialogUnitsToPixels(87, 271, 408, 29).GetSize());
     // Titled with the market and device; its text follows the language.
     m_boxKeywords = new wxStaticBox(this, IDC_KEYWORD_FRAME, U8("google.de · Desktop"),
                                     DialogUnitsToPixels(87, 62, 408, 198).GetPosition(),
                                     DialogUnitsToPixels(87, 62, 408, 198).GetSize());
-    int top = 0;
-    int other = 0;
-    m_boxKeywords->GetBordersForSizer(&top, &other);
-    m_ptFrameInside = m_boxKeywords->GetPosition() + wxPoint(other, top);
 
     // Controls that take the focus, in tab order.
     m_editDomain = edit(IDC_DOMAIN, DialogUnitsToPixels(165, 70, 195, 14));
@@ -206,7 +193,7 @@ void CPositionDlg::CreateControls()
     const wxRect rcHistory = DialogUnitsToPixels(440, 335, 55, 14);
     new wxButton(this, IDC_HISTORY, "Verlauf...", rcHistory.GetPosition(), rcHistory.GetSize());
 
-    // Labels and result fields.
+    // Labels.
     staticText(IDC_LABEL_DOMAIN, DialogUnitsToPixels(92, 74, 69, 8), "Domainname:");
     staticText(IDC_LABEL_BEFORE_PAGES, DialogUnitsToPixels(370, 73, 46, 8), "Abbruch nach");
     staticText(IDC_LABEL_AFTER_PAGES, DialogUnitsToPixels(468, 73, 23, 8), "Seiten");
@@ -215,24 +202,6 @@ void CPositionDlg::CreateControls()
         const std::string label = std::to_string(n + 1) + ". Stichwort";
         staticText(IDC_KEYWORD_LABEL_FIRST + n, DialogUnitsToPixels(n < 5 ? 92 : 93, KEYWORD_LABEL_Y[n], 51, 8),
                    label.c_str());
-    }
-    // The answers are the frame's own children: GTK looks for the widget
-    // whose tooltip to show among a window's children in their order, and
-    // would find the frame, made first, before a label lying on it.
-    wxFont smaller = GetFont();
-    smaller.SetFractionalPointSize(smaller.GetFractionalPointSize() - 1);
-    for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        const wxRect rc = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n], 122, 8);
-        new wxStaticText(m_boxKeywords, IDC_RESULT_FIRST + n, wxString(), InFrame(rc.GetPosition()), rc.GetSize(),
-                         wxST_NO_AUTORESIZE);
-        // The place, overall place and change, a size smaller in the gap
-        // below the answer.
-        const wxRect rcDetail = DialogUnitsToPixels(n < 3 ? 370 : 371, RESULT_Y[n] + 8, 123, 7);
-        auto* detail = new wxStaticText(m_boxKeywords, IDC_RESULT_DETAIL_FIRST + n, wxString(),
-                                        InFrame(rcDetail.GetPosition()), rcDetail.GetSize(),
-                                        wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-        detail->SetOwnFont(smaller);
     }
     const wxRect rcProgress = DialogUnitsToPixels(90, 264, 402, 7);
     m_progress = new wxGauge(this, IDC_PROGRESS, 100, rcProgress.GetPosition(), rcProgress.GetSize(),

@@ -126,8 +126,8 @@ public:
     wxChoice* m_comboPages = nullptr;
     wxGauge* m_progress = nullptr;
     CHyperlinkButton* m_btnHomepage = nullptr;
-    // The frame around domain and keywords; the result labels are its
-    // children, titled with the market and device of the runs.
+    // The frame around domain and keywords, titled with the market and
+    // device of the runs.
     wxStaticBox* m_boxKeywords = nullptr;
     CBannerStatic* m_banner = nullptr;
     wxIconBundle m_hIcon;
@@ -138,11 +138,6 @@ private:
     void CreateControls();
     wxRect DialogUnitsToPixels(int x, int y, int width, int height);
     wxTextCtrl* KeywordEdit(int nSlot) const;
-    // A control's place inside the keywords' frame, given in dialog units
-    // of the dialog.
-    wxPoint InFrame(const wxPoint& inDialog) const;
-    // Moves them where GTK has put the frame's inside.
-    void PlaceFrameChildren();
     // The frame's title: the market and device of the next run.
     void ShowSearchText();
     // The label of a slot waiting for the user, with the time left.
@@ -175,8 +170,6 @@ private:
         std::function<void()> bringForward;
     };
     std::array<std::optional<CUserWait>, SLOT_COUNT> m_userWaits;
-    // Where the keywords' frame's inside begins, in the dialog.
-    wxPoint m_ptFrameInside;
     // Ticks each second while a slot waits.
     wxTimer m_timerUserWait;
 

@@ -126,19 +126,6 @@ bool IsOfKind(wxWindow* w, Kind kind)
 
 class ControlTableTest : public DialogTest, public ::testing::WithParamInterface<ControlRow>
 {
-protected:
-    wxPoint PlaceInDialog(wxWindow* control) const
-    {
-        if (control->GetParent() == m_dlg)
-            return control->GetPosition();
-        // Laid out by GTK inside its parent once the dialog shows.
-        wxPoint place;
-        WaitFor([&] {
-            place = m_dlg->ScreenToClient(control->GetParent()->ClientToScreen(control->GetPosition()));
-            return place == m_dlg->ConvertDialogToPixels(wxPoint(GetParam().x, GetParam().y));
-        }, std::chrono::seconds(5));
-        return place;
-    }
 };
 
 TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
@@ -149,8 +136,7 @@ TEST_P(ControlTableTest, ControlHasItsKindPlaceAndText)
     ASSERT_NE(control, nullptr) << "no control " << row.id;
     EXPECT_TRUE(IsOfKind(control, row.kind)) << "control " << row.id << " is a "
                                              << control->GetClassInfo()->GetClassName();
-    // Where it stands in the dialog, also when a frame is its parent.
-    EXPECT_EQ(PlaceInDialog(control), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
+    EXPECT_EQ(control->GetPosition(), m_dlg->ConvertDialogToPixels(wxPoint(row.x, row.y))) << "control " << row.id;
     const wxSize expected = row.kind == Kind::Banner ? wxSize(83, 554)
                                                      : m_dlg->ConvertDialogToPixels(wxSize(row.width, row.height));
     if (row.kind == Kind::CheckBox) // never squeezed below GTK's natural width
@@ -245,6 +231,8 @@ std::vector<LanguageRow> LanguageTable()
         {IDC_HOMEPAGE, "Homepage", "Homepage"},
         {IDC_ENGLISH, "English Version", "English Version"},
         {IDC_START, "Start", "Start"},
+        // the frame's title: where and as what the runs search
+        {IDC_KEYWORD_FRAME, "google.de · Desktop", "google.com · Desktop"},
     };
     for (int n = 0; n < 10; ++n)
         rows.push_back({IDC_KEYWORD_LABEL_FIRST + n, std::to_string(n + 1) + ". Stichwort:",
@@ -355,6 +343,147 @@ TEST_F(DialogTest, ReportedAnswersReachTheLabelsOnTheGuiThread)
     ASSERT_TRUE(m_dlg->Results()[3].has_value());
     EXPECT_EQ(m_dlg->Results()[3]->strLink, "http://myshop.example/shoes");
     EXPECT_EQ(m_dlg->m_progress->GetValue(), 3);
+}
+
+// The answer and the line under it as the user sees them: on screen, with
+// their texts, read together by screen readers, the tooltip on both.
+TEST_F(DialogTest, TheLineUnderTheAnswerShowsItsPlacesAndIsReadWithIt)
+{
+    Open();
+    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
+    wxWindow* label = m_dlg->FindWindow(IDC_RESULT_FIRST + 3);
+    wxWindow* detail = m_dlg->FindWindow(IDC_RESULT_DETAIL_FIRST + 3);
+    EXPECT_EQ(Text(IDC_RESULT_DETAIL_FIRST + 3), "Platz 4 · gesamt 14");
+    EXPECT_TRUE(label->IsShownOnScreen());
+    EXPECT_TRUE(detail->IsShownOnScreen());
+    EXPECT_LT(detail->GetFont().GetFractionalPointSize(), label->GetFont().GetFractionalPointSize()) << "a size smaller";
+    EXPECT_LE(detail->GetScreenRect().GetBottom(), m_dlg->FindWindow(IDC_RESULT_FIRST + 4)->GetScreenRect().GetTop())
+        << "in the gap before the next row";
+    AtkObject* read = gtk_widget_get_accessible(static_cast<GtkWidget*>(label->GetHandle()));
+    EXPECT_EQ(std::string(atk_object_get_description(read)), "Platz 4 · gesamt 14");
+    EXPECT_EQ(detail->GetToolTipText(), label->GetToolTipText());
+    EXPECT_EQ(Text(IDC_RESULT_DETAIL_FIRST + 2), "") << "other slots keep an empty line";
+}
+
+// GTK's tooltip window, shown.
+bool TooltipShown(const std::string& text)
+{
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* each = windows; each != nullptr; each = each->next)
+    {
+        GtkWidget* window = GTK_WIDGET(each->data);
+        if (std::string(G_OBJECT_TYPE_NAME(window)) != "GtkTooltipWindow" || !gtk_widget_get_mapped(window))
+            continue;
+        // The tooltip's label is somewhere inside its window.
+        std::vector<GtkWidget*> queue = {window};
+        while (!queue.empty() && !shown)
+        {
+            GtkWidget* widget = queue.back();
+            queue.pop_back();
+            if (GTK_IS_LABEL(widget) && gtk_label_get_text(GTK_LABEL(widget)) == text)
+                shown = true;
+            if (GTK_IS_CONTAINER(widget))
+            {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+                for (GList* child = children; child != nullptr; child = child->next)
+                    queue.push_back(GTK_WIDGET(child->data));
+                g_list_free(children);
+            }
+        }
+    }
+    g_list_free(windows);
+    return shown;
+}
+
+TEST_F(DialogTest, TheAnswersTooltipAppearsUnderThePointer)
+{
+    Open();
+    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
+    const std::string tooltip = "Position 4 auf Seite 2, Ergebnis 14: http://myshop.example/shoes";
+    wxWindow* label = m_dlg->FindWindow(IDC_RESULT_FIRST + 3);
+    wxUIActionSimulator sim;
+    // From beside the frame onto the label, as a pointer comes.
+    sim.MouseMove(m_dlg->ClientToScreen(wxPoint(5, 5)));
+    WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    sim.MouseMove(label->GetScreenRect().GetLeftTop() + wxPoint(10, label->GetSize().y / 2));
+    EXPECT_TRUE(WaitFor([&] { return TooltipShown(tooltip); }, 20s)) << "no tooltip window shows the text";
+}
+
+TEST_F(DialogTest, ASlotWaitingForTheUserCountsDownAndItsTextBringsTheWindowForward)
+{
+    Open();
+    const std::shared_ptr<IRunEvents> events = m_dlg->MakeRunEvents();
+    std::atomic<int> broughtForward{0};
+    std::atomic<bool> onGuiThread{true};
+    // An old answer is replaced by the wait.
+    ReportFromAWorker(events, Hit(2));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 2) == "Gefunden auf Seite 2."; }, 30s));
+    CWorkerThread worker([&] {
+        events->OnUserWait(2, std::chrono::steady_clock::now() + std::chrono::seconds(272), [&] {
+            onGuiThread = onGuiThread && wxThread::IsMain();
+            ++broughtForward;
+        });
+        return 0u;
+    });
+    ASSERT_TRUE(worker.WaitFor(30s)) << "a report must not wait for the GUI thread";
+    const auto waiting = [&](const std::string& text) { return Text(IDC_RESULT_FIRST + 2) == text; };
+    ASSERT_TRUE(WaitFor([&] { return waiting("Bitte im Fenster bestätigen (noch 4:32)"); }, 30s))
+        << Text(IDC_RESULT_FIRST + 2);
+    EXPECT_EQ(Text(IDC_RESULT_DETAIL_FIRST + 2), "");
+    EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_FIRST + 2)->GetToolTip(), nullptr);
+    EXPECT_TRUE(m_dlg->FindWindow(IDC_RESULT_FIRST + 2)->IsShownOnScreen());
+    // Each second, in the language shown.
+    ClickEnglish();
+    EXPECT_TRUE(WaitFor([&] { return waiting("Please confirm in its window (4:30 left)") ||
+                                     waiting("Please confirm in its window (4:29 left)"); }, 30s))
+        << Text(IDC_RESULT_FIRST + 2);
+
+    // A click on the text brings the slot's window forward.
+    wxWindow* label = m_dlg->FindWindow(IDC_RESULT_FIRST + 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(label->GetScreenRect().GetLeftTop() + wxPoint(10, label->GetSize().y / 2));
+    sim.MouseClick();
+    ASSERT_TRUE(WaitFor([&] { return broughtForward == 1; }, 10s)) << "the click did not bring the window";
+    EXPECT_TRUE(onGuiThread);
+
+    CWorkerThread ended([&] {
+        events->OnUserWaitEnded(2);
+        return 0u;
+    });
+    ASSERT_TRUE(ended.WaitFor(30s));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 2).empty(); }, 30s)) << Text(IDC_RESULT_FIRST + 2);
+    // No more countdown, no more window to bring.
+    WaitFor([] { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(Text(IDC_RESULT_FIRST + 2), "");
+    sim.MouseClick();
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(broughtForward, 1);
+}
+
+TEST_F(DialogTest, AnotherDomainClearsTheAnswersTheirLinesAndTooltips)
+{
+    Open();
+    m_dlg->m_strDomain = "myshop.example";
+    m_dlg->m_editDomain->ChangeValue("myshop.example");
+    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
+    // As the user types.
+    m_dlg->m_editDomain->SetFocus();
+    wxUIActionSimulator sim;
+    sim.Char('x');
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->m_editDomain->GetValue() != "myshop.example"; }, 10s));
+    EXPECT_EQ(Text(IDC_RESULT_FIRST + 3), "");
+    EXPECT_EQ(Text(IDC_RESULT_DETAIL_FIRST + 3), "");
+    EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_FIRST + 3)->GetToolTip(), nullptr);
+    EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_DETAIL_FIRST + 3)->GetToolTip(), nullptr);
+    // An answer of the run for the old domain that comes later is not this domain's.
+    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(4));
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    EXPECT_EQ(Text(IDC_RESULT_FIRST + 4), "");
 }
 
 TEST_F(DialogTest, AnswersThatArriveAfterTheDialogHasGoneAreDropped)
