@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "AccessibleLink.h"
+#include "DecimalSpin.h"
 
 namespace
 {
@@ -61,6 +62,8 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool 
     m_spinPause = new wxSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                        0, MAX_PAUSE_SECONDS, settings.dPauseSeconds, 0.5);
     m_spinPause->SetDigits(1);
+    // "0,5" in German, as everywhere else in its texts.
+    UseDecimalSeparator(m_spinPause, german);
     LabelForTools(pauseLabel, m_spinPause);
     grid->Add(pauseLabel, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_spinPause, 1, wxEXPAND);

@@ -9,6 +9,7 @@
 #include <wx/choice.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "DialogFixture.h"
 #include "GuiWait.h"
@@ -315,4 +316,61 @@ TEST_F(SettingsTest, CancelInTheSettingsWindowChangesNothing)
     EXPECT_EQ(m_dlg->Settings().RunInput().loadGate, nullptr) << "all ten at once, as always";
     EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Mobile);
 }
+// The pause as the dialog's language writes a number, shown and typed.
+struct PauseCase
+{
+    const char* name;
+    bool german;
+    const char* shownFirst; // the stored 0.5
+    const char* typed;
+    double read;
+    const char* shownAfter;
+};
+
+std::ostream& operator<<(std::ostream& os, const PauseCase& c)
+{
+    return os << c.name;
+}
+
+const PauseCase PAUSE_CASES[] = {
+    {"GermanComma", true, "0,5", "2,5", 2.5, "2,5"},
+    {"GermanTakesAPointToo", true, "0,5", "1.5", 1.5, "1,5"},
+    {"EnglishPoint", false, "0.5", "2.5", 2.5, "2.5"},
+    {"EnglishTakesACommaToo", false, "0.5", "1,5", 1.5, "1.5"},
+};
+
+class PauseNumberTest : public SettingsTest, public ::testing::WithParamInterface<PauseCase>
+{
+};
+
+TEST_P(PauseNumberTest, ShownAndReadInTheLanguagesForm)
+{
+    const PauseCase& c = GetParam();
+    WriteProfile(std::string("[MAIN]\nPAUSE=0.5\nLANG_US=") + (c.german ? "0" : "1") + "\n");
+    Open();
+    CRunSettings settings = m_dlg->Settings();
+    CSettingsDlg window(m_dlg, settings, c.german);
+    window.Show();
+    ASSERT_TRUE(WaitFor([&] { return window.m_spinPause->IsShownOnScreen(); }, Seconds(10)));
+    EXPECT_EQ(window.m_spinPause->GetTextValue(), c.shownFirst);
+    // Typed over the whole text, as a user does.
+    window.m_spinPause->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return window.m_spinPause->HasFocus(); }, Seconds(10)));
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    sim.Text(c.typed);
+    ASSERT_TRUE(WaitFor([&] { return window.m_spinPause->GetTextValue() == c.typed; }, Seconds(10)))
+        << window.m_spinPause->GetTextValue();
+    EXPECT_DOUBLE_EQ(window.PauseSeconds(), c.read) << "typed " << c.typed;
+    // Written in the language's form once the box is left.
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return window.m_spinPause->GetTextValue() == c.shownAfter; }, Seconds(10)))
+        << window.m_spinPause->GetTextValue();
+    window.Apply(settings);
+    EXPECT_DOUBLE_EQ(settings.dPauseSeconds, c.read);
+    window.Hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PauseNumberTest, ::testing::ValuesIn(PAUSE_CASES),
+                         [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
 } // namespace
