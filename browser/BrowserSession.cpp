@@ -13,6 +13,9 @@
 #include <wx/webview.h>
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <webkit2/webkit2.h>
 
 namespace
@@ -341,7 +344,16 @@ void CBrowserSession::BringForward()
     if (frame->IsIconized())
         frame->Iconize(false);
     frame->Raise();
-    gtk_window_present(GTK_WINDOW(frame->GetHandle()));
+    // A window manager brings forward only a window asked for after the
+    // user's last action: the click that asked, else the X server's now.
+    GtkWindow* window = GTK_WINDOW(frame->GetHandle());
+    guint32 time = gtk_get_current_event_time();
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    if (time == GDK_CURRENT_TIME && native != nullptr && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+#endif
+    gtk_window_present_with_time(window, time);
     // wx focus does not reach the page; GTK's does.
     gtk_widget_grab_focus(static_cast<GtkWidget*>(view->GetNativeBackend()));
 }
