@@ -136,8 +136,9 @@ TEST_F(UserPageTest, StopWhileSlotsWaitForTheUserEndsTheRun)
 
     PressStart(); // Stop
     ASSERT_TRUE(WaitFor([this] { return !m_dlg->m_bRunning; }, 20s)) << "Stop did not end the waits";
+    // Nothing was looked for after Stop: the keywords say so.
     for (int slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(Result(slot), "Nicht gefunden.") << "slot " << slot;
+        EXPECT_EQ(Result(slot), "Abgebrochen.") << "slot " << slot;
     EXPECT_FALSE(consent->IsShown()) << "the page is put away with the run";
     EXPECT_EQ(m_engine->RequestCount("/consent/save"), 0);
 }
