@@ -190,13 +190,16 @@ void ShowAnswer(wxWindow* label, wxWindow* detail, const std::string& text, cons
     label->SetLabel(wxString::FromUTF8(text));
     detail->SetLabel(wxString::FromUTF8(detailText));
     DescribeForTools(label, detailText);
-    for (wxWindow* each : {label, detail})
-    {
-        if (tooltip.empty())
-            each->UnsetToolTip();
-        else
-            each->SetToolTip(wxString::FromUTF8(tooltip));
-    }
+    if (tooltip.empty())
+        label->UnsetToolTip();
+    else
+        label->SetToolTip(wxString::FromUTF8(tooltip));
+    // The line may end in "…" where it is long: its tooltip has it whole.
+    const std::string whole = detailText.empty() ? tooltip : tooltip.empty() ? detailText : detailText + "\n" + tooltip;
+    if (whole.empty())
+        detail->UnsetToolTip();
+    else
+        detail->SetToolTip(wxString::FromUTF8(whole));
 }
 } // namespace
 

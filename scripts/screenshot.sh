@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program in an X server of its own and writes PNGs of the main
-# dialog in German and English, one after the banner has rotated, and one of
-# the history window.
+# dialog in German and English, one after the banner has rotated, one after
+# a run against the local search engine, and of the history window.
 #   scripts/screenshot.sh [OUTDIR]     (default: shots/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,7 +84,31 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
 
+# A finished run against the local search engine, compared with the demo
+# history: the answers with their places and changes under them. Start is
+# twelve tabs from the domain box.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$top/build/serp-demo" --port "$port" >/dev/null 2>&1 &
+serp=$!
+printf '[MAIN]\nURL=myshop.example\nLANG_US=0\nNUMPAGES=2\nKEY0=shoes\nKEY1=red shoes\nKEY2=blue shoes\nKEY3=green shoes\n' \
+  > "$cfg/trevano.INI"
+TREVANO_SEARCH_HOST=127.0.0.1:$port XDG_CONFIG_HOME="$cfg" XDG_DATA_HOME="$cfg/data" TREVANO_SHELL_OPEN_LOG=/dev/null \
+  NO_AT_BRIDGE=1 "$top/build/trevano" &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trevano Version 1$' | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" --delay 50 $(printf 'Tab %.0s' $(seq 12)) space
+# Fifteen pages of four keywords; a hit's browser window comes up meanwhile.
+sleep 20
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowraise "$wid"
+sleep 1
+import -window "$wid" "$out/trevano-run.png"
+kill "$pid" "$serp"
+wait "$pid" "$serp" 2>/dev/null || true
+printf '[MAIN]\nURL=myshop.example\nLANG_US=0\n' > "$cfg/trevano.INI"
+
 history_shot 1 "$out/trevano-history.png"
 history_shot 2 "$out/trevano-history-200.png"
 echo "wrote $out/trevano-de.png, $out/trevano-en.png, $out/trevano-banner.png, $out/trevano-settings.png," \
-  "$out/trevano-history.png and $out/trevano-history-200.png"
+  "$out/trevano-run.png, $out/trevano-history.png and $out/trevano-history-200.png"

@@ -362,7 +362,8 @@ TEST_F(DialogTest, TheLineUnderTheAnswerShowsItsPlacesAndIsReadWithIt)
         << "in the gap before the next row";
     AtkObject* read = gtk_widget_get_accessible(static_cast<GtkWidget*>(label->GetHandle()));
     EXPECT_EQ(std::string(atk_object_get_description(read)), "Platz 4 · gesamt 14");
-    EXPECT_EQ(detail->GetToolTipText(), label->GetToolTipText());
+    EXPECT_EQ(detail->GetToolTipText().utf8_string(), "Platz 4 · gesamt 14\n" + label->GetToolTipText().utf8_string())
+        << "the line whole, then the label's";
     EXPECT_EQ(Text(IDC_RESULT_DETAIL_FIRST + 2), "") << "other slots keep an empty line";
 }
 
