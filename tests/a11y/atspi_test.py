@@ -176,6 +176,11 @@ def check_program(process, homepage, english, log):
     keyword = "Keyword #1:" if english else "1. Stichwort:"
     wait_for(lambda: find(app, pyatspi.ROLE_TEXT, keyword), f"the first keyword box is named '{keyword}'")
 
+    # The frame around the keywords is titled with the market and device.
+    search = "google.com · Desktop" if english else "google.de · Desktop"
+    wait_for(lambda: any(node.name == search for node in find_all(app, pyatspi.ROLE_LABEL))
+             or find(app, pyatspi.ROLE_PANEL, search), f"the market and device read '{search}'")
+
     link = wait_for(lambda: find(app, pyatspi.ROLE_LINK, "Homepage"), "a link named 'Homepage'")
     if link:
         check(link.description == "Trevano Homepage", "its description is the tooltip")
