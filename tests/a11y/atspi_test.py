@@ -7,11 +7,15 @@ name in the accessibility tree, triggers their action and reads the
 addresses handed to the opener (TREVANO_SHELL_OPEN_LOG). Ends the program
 through the close button's own action.
 
+Runs a search of one keyword against the local search engine (SERP_DEMO,
+on 127.0.0.1) and reads its answer and the line with its place under it.
+
 Runs inside an X server and a D-Bus session of its own:
-  with-xvfb.sh dbus-run-session -- atspi_test.py PROGRAM HOMEPAGE_URL
+  with-xvfb.sh dbus-run-session -- atspi_test.py PROGRAM HOMEPAGE_URL SERP_DEMO
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -109,17 +113,24 @@ def opened(log):
         return []
 
 
-def run(program, homepage, english):
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run(program, homepage, english, demo_engine):
     language = "English" if english else "German"
     print(f"== {language}", flush=True)
     work = tempfile.mkdtemp(prefix="trevano-a11y-")
     try:
-        # The program with its data files, and a banner list of our own.
+        # The program with its data files and its web-engine module, and a
+        # banner list of our own.
         here = os.path.dirname(os.path.realpath(program))
         copy = os.path.join(work, "trevano")
         shutil.copy(program, copy)
         for name in os.listdir(here):
-            if name.endswith((".dat", ".jpg")):
+            if name.endswith((".dat", ".jpg", ".so")):
                 shutil.copy(os.path.join(here, name), work)
         with open(os.path.join(work, "banner1.txt"), "w", encoding="utf-8") as f:
             for number, (tooltip, link, shown) in enumerate(BANNERS, 1):
@@ -127,13 +138,17 @@ def run(program, homepage, english):
         config = os.path.join(work, "config")
         os.makedirs(config)
         with open(os.path.join(config, "trevano.INI"), "w", encoding="utf-8") as f:
-            f.write(f"[MAIN]\nLANG_US={1 if english else 0}\nNUMPAGES=1\nURL=myshop.example\n")
+            f.write(f"[MAIN]\nLANG_US={1 if english else 0}\nNUMPAGES=1\nURL=myshop.example\nKEY0=shoes\n")
         # A history with result pages and competitors, for the history window.
         demo = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "scripts", "history_demo.py")
         subprocess.run([sys.executable, demo, os.path.join(work, "data", "trevano", "history.sqlite")], check=True)
         log = os.path.join(work, "opened")
+        # The local search engine answers the program's searches.
+        port = free_port()
+        engine = subprocess.Popen([demo_engine, "--port", str(port)], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
         env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(work, "data"),
-                   TREVANO_SHELL_OPEN_LOG=log)
+                   TREVANO_SHELL_OPEN_LOG=log, TREVANO_SEARCH_HOST=f"127.0.0.1:{port}")
         # The suite keeps GTK off the accessibility bus for every other test.
         env.pop("NO_AT_BRIDGE", None)
         env.pop("GTK_A11Y", None)
@@ -161,8 +176,37 @@ def run(program, homepage, english):
                 process.kill()
                 process.wait()
                 check(False, "the program ended through its close button")
+            engine.terminate()
+            engine.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def check_answer(app, english):
+    """Start searches the stored keyword; its answer and the line under it
+    with its place are read (the local engine has the domain on page 1 at
+    place 2)."""
+    start = find(app, pyatspi.ROLE_PUSH_BUTTON, "Start")
+    if not check(start is not None, "a button named 'Start'"):
+        return
+    do_action(start, "click")
+    found = "Found on page 1." if english else "Gefunden auf Seite 1."
+    offline = "No connection." if english else "Keine Verbindung."
+    answer = wait_for(lambda: find(app, pyatspi.ROLE_LABEL, found) or find(app, pyatspi.ROLE_LABEL, offline),
+                      f"the answer reads '{found}'", timeout=60)
+    if not answer:
+        names = [node.name for node in find_all(app, pyatspi.ROLE_LABEL) if node.name]
+        print(f"the labels read: {names}", flush=True)
+        return
+    if answer.name == offline:
+        print(f"skip the place line: this machine reads as offline ('{offline}')", flush=True)
+        return
+    place = "place 2 · overall 2" if english else "Platz 2 · gesamt 2"
+    check(answer.description.startswith(place),
+          f"the answer's description is the line under it, '{place}...' (got '{answer.description}')")
+    wait_for(lambda: any(node.name.startswith(place) and has_state(node, pyatspi.STATE_SHOWING)
+                         for node in find_all(app, pyatspi.ROLE_LABEL)),
+             f"the line '{place}...' is a label of its own, showing")
 
 
 def check_program(process, homepage, english, log):
@@ -213,6 +257,7 @@ def check_program(process, homepage, english, log):
         wait_for(lambda: BANNERS[1][1] in opened(log)[before:], f"the banner's action opened {BANNERS[1][1]}")
         check(opened(log)[before:] == [BANNERS[1][1]], f"and nothing else (the opener got {opened(log)[before:]})")
 
+    check_answer(app, english)
     check_settings_window(app, english)
     check_history_window(process, app, english)
 
@@ -346,11 +391,11 @@ def check_competitors(app, window, english):
 
 
 def main():
-    program, homepage = sys.argv[1], sys.argv[2]
+    program, homepage, demo_engine = sys.argv[1], sys.argv[2], sys.argv[3]
     # The accessibility bus and its registry up before any program joins.
     wait_for(lambda: pyatspi.Registry.getDesktop(0) is not None, "the accessibility registry answers")
     for english in (False, True):
-        run(program, homepage, english)
+        run(program, homepage, english, demo_engine)
     if failures:
         print(f"{len(failures)} check(s) failed", flush=True)
         return 1
