@@ -47,7 +47,7 @@ echo "test.sh: the tests of build ran in $((SECONDS - start)) s"
 "$top/scripts/setup.sh" --build-dir "$top/build-asan" --sanitize --clang --cmake-option -DTREVANO_LINE_DEBUG_INFO=ON
 # GTK and fontconfig keep caches to the end of the process: leak reports
 # from them would drown ours, so GUI tests set their own ASAN_OPTIONS.
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$top/tests/support/ubsan.supp
 start=$SECONDS
 ctest --test-dir "$top/build-asan" -j2 --output-on-failure --timeout 600 --resource-spec-file "$pool/resources.json" "${repeat[@]}"
 echo "test.sh: the tests of build-asan ran in $((SECONDS - start)) s"

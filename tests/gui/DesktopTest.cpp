@@ -51,19 +51,6 @@ protected:
     }
 };
 
-CSlotResult HitOnPage2(int slot)
-{
-    CSlotResult result;
-    result.nSlot = slot;
-    result.strKeyword = "shoes";
-    result.eOutcome = EOutcome::Found;
-    result.nPage = 2;
-    result.nPosition = 4;
-    result.nOverall = 14;
-    result.strLink = "http://myshop.example/shoes";
-    return result;
-}
-
 // As a worker reports it.
 void Report(const std::shared_ptr<IRunEvents>& events, const CSlotResult& result)
 {

@@ -318,25 +318,12 @@ void ReportFromAWorker(const std::shared_ptr<IRunEvents>& events, const CSlotRes
     ASSERT_TRUE(worker.WaitFor(30s)) << "a report must not wait for the GUI thread";
 }
 
-CSlotResult Hit(int slot)
-{
-    CSlotResult result;
-    result.nSlot = slot;
-    result.strKeyword = "shoes";
-    result.eOutcome = EOutcome::Found;
-    result.nPage = 2;
-    result.nPosition = 4;
-    result.nOverall = 14;
-    result.strLink = "http://myshop.example/shoes";
-    return result;
-}
-
 TEST_F(DialogTest, ReportedAnswersReachTheLabelsOnTheGuiThread)
 {
     Open();
     m_dlg->m_progress->SetRange(100);
     m_dlg->m_progress->SetValue(0);
-    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ReportFromAWorker(m_dlg->MakeRunEvents(), HitOnPage2(3));
     ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
     EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_FIRST + 3)->GetToolTipText(),
               "Position 4 auf Seite 2, Ergebnis 14: http://myshop.example/shoes");
@@ -350,7 +337,7 @@ TEST_F(DialogTest, ReportedAnswersReachTheLabelsOnTheGuiThread)
 TEST_F(DialogTest, TheLineUnderTheAnswerShowsItsPlacesAndIsReadWithIt)
 {
     Open();
-    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ReportFromAWorker(m_dlg->MakeRunEvents(), HitOnPage2(3));
     ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
     wxWindow* label = m_dlg->FindWindow(IDC_RESULT_FIRST + 3);
     wxWindow* detail = m_dlg->FindWindow(IDC_RESULT_DETAIL_FIRST + 3);
@@ -401,7 +388,7 @@ bool TooltipShown(const std::string& text)
 TEST_F(DialogTest, TheAnswersTooltipAppearsUnderThePointer)
 {
     Open();
-    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ReportFromAWorker(m_dlg->MakeRunEvents(), HitOnPage2(3));
     ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
     const std::string tooltip = "Position 4 auf Seite 2, Ergebnis 14: http://myshop.example/shoes";
     wxWindow* label = m_dlg->FindWindow(IDC_RESULT_FIRST + 3);
@@ -420,7 +407,7 @@ TEST_F(DialogTest, ASlotWaitingForTheUserCountsDownAndItsTextBringsTheWindowForw
     std::atomic<int> broughtForward{0};
     std::atomic<bool> onGuiThread{true};
     // An old answer is replaced by the wait.
-    ReportFromAWorker(events, Hit(2));
+    ReportFromAWorker(events, HitOnPage2(2));
     ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 2) == "Gefunden auf Seite 2."; }, 30s));
     CWorkerThread worker([&] {
         events->OnUserWait(2, std::chrono::steady_clock::now() + std::chrono::seconds(272), [&] {
@@ -469,7 +456,7 @@ TEST_F(DialogTest, AnotherDomainClearsTheAnswersTheirLinesAndTooltips)
     Open();
     m_dlg->m_strDomain = "myshop.example";
     m_dlg->m_editDomain->ChangeValue("myshop.example");
-    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(3));
+    ReportFromAWorker(m_dlg->MakeRunEvents(), HitOnPage2(3));
     ASSERT_TRUE(WaitFor([&] { return Text(IDC_RESULT_FIRST + 3) == "Gefunden auf Seite 2."; }, 30s));
     // As the user types.
     m_dlg->m_editDomain->SetFocus();
@@ -481,7 +468,7 @@ TEST_F(DialogTest, AnotherDomainClearsTheAnswersTheirLinesAndTooltips)
     EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_FIRST + 3)->GetToolTip(), nullptr);
     EXPECT_EQ(m_dlg->FindWindow(IDC_RESULT_DETAIL_FIRST + 3)->GetToolTip(), nullptr);
     // An answer of the run for the old domain that comes later is not this domain's.
-    ReportFromAWorker(m_dlg->MakeRunEvents(), Hit(4));
+    ReportFromAWorker(m_dlg->MakeRunEvents(), HitOnPage2(4));
     wxTheApp->ProcessPendingEvents();
     wxYield();
     EXPECT_EQ(Text(IDC_RESULT_FIRST + 4), "");
@@ -492,17 +479,17 @@ TEST_F(DialogTest, AnswersThatArriveAfterTheDialogHasGoneAreDropped)
     Open();
     const std::shared_ptr<IRunEvents> events = m_dlg->MakeRunEvents();
     // Queued for the GUI thread while the dialog still lives...
-    ReportFromAWorker(events, Hit(3));
+    ReportFromAWorker(events, HitOnPage2(3));
     // ...and delivered only after it has gone.
     delete m_dlg;
     m_dlg = nullptr;
-    ReportFromAWorker(events, Hit(4));
+    ReportFromAWorker(events, HitOnPage2(4));
     wxTheApp->ProcessPendingEvents();
     wxYield();
     // Reaching here without a crash (the sanitizer build looks) is the test;
     // a new dialog is not reached by the old run's reports either.
     Open();
-    ReportFromAWorker(events, Hit(5));
+    ReportFromAWorker(events, HitOnPage2(5));
     wxTheApp->ProcessPendingEvents();
     wxYield();
     EXPECT_EQ(Text(IDC_RESULT_FIRST + 5), "");

@@ -20,6 +20,7 @@
 #include "HyperlinkButton.h"
 #include "Online.h"
 #include "PositionDlg.h"
+#include "SearchRun.h"
 #include "TestWait.h"
 
 class DialogTest : public ::testing::Test
@@ -111,3 +112,16 @@ protected:
     CPositionDlg* m_dlg = nullptr;
 };
 
+// A worker's answer: the domain found on page 2 at place 4, overall 14.
+inline CSlotResult HitOnPage2(int slot)
+{
+    CSlotResult result;
+    result.nSlot = slot;
+    result.strKeyword = "shoes";
+    result.eOutcome = EOutcome::Found;
+    result.nPage = 2;
+    result.nPosition = 4;
+    result.nOverall = 14;
+    result.strLink = "http://myshop.example/shoes";
+    return result;
+}
