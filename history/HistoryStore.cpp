@@ -128,13 +128,17 @@ bool IsDamaged(int code)
 }
 
 // Ends the transaction begun before: commits when all went well, else, or
-// when the commit fails, rolls back. True when committed.
-bool EndTransaction(sqlite3* db, bool ok, std::string& error)
+// when the commit fails, rolls back. True when committed. `damaged` (when
+// given) tells whether the failure was the file's: taken before the
+// rollback overwrites the error.
+bool EndTransaction(sqlite3* db, bool ok, std::string& error, bool* damaged = nullptr)
 {
     if (ok)
         ok = Exec(db, "COMMIT", error);
     if (!ok)
     {
+        if (damaged != nullptr)
+            *damaged = IsDamaged(sqlite3_extended_errcode(db));
         std::string ignored;
         Exec(db, "ROLLBACK", ignored);
     }
@@ -438,8 +442,9 @@ void CHistoryStore::Close()
     m_pDb = nullptr;
 }
 
-bool CHistoryStore::Prepare(std::string& error)
+bool CHistoryStore::Prepare(std::string& error, bool& damaged)
 {
+    damaged = false;
     sqlite3_busy_timeout(m_pDb, BUSY_TIMEOUT_MS);
     // The first read tells a damaged file or a foreign one.
     int version = 0;
@@ -481,6 +486,21 @@ bool CHistoryStore::Prepare(std::string& error)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // A page written over inside the file shows only when it is read: the
+    // quick check reads every page once (a few milliseconds for a year's
+    // file), so that the damage is found here and not by the next write.
+    if (version > 0)
+    {
+        CStatement check(m_pDb, "PRAGMA quick_check(1)");
+        const int step = check ? sqlite3_step(check.get()) : sqlite3_errcode(m_pDb);
+        if (step != SQLITE_ROW || check.Text(0) != "ok")
+        {
+            const int code = sqlite3_extended_errcode(m_pDb);
+            damaged = step == SQLITE_ROW || IsDamaged(code);
+            error = step == SQLITE_ROW ? "check: " + check.Text(0) : Message(m_pDb, "check");
+            return false;
+        }
+    }
     if (version == SCHEMA_VERSION)
         return true;
 
@@ -509,32 +529,54 @@ bool CHistoryStore::Prepare(std::string& error)
 bool CHistoryStore::Open(std::string& error, std::string* movedAside)
 {
     Close();
+    m_bDamaged = false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_strPath).parent_path(), ec);
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         const int opened = sqlite3_open_v2(m_strPath.c_str(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (opened == SQLITE_OK && Prepare(error))
+        bool damaged = false;
+        if (opened == SQLITE_OK && Prepare(error, damaged))
             return true;
         const int code = m_pDb != nullptr ? sqlite3_extended_errcode(m_pDb) : opened;
         if (opened != SQLITE_OK)
             error = Message(m_pDb, "open " + m_strPath);
         Close();
-        if (attempt > 0 || !IsDamaged(code))
+        if (attempt > 0 || !(damaged || IsDamaged(code)))
             return false;
-        // Kept for whoever wants to look at it; a new file takes its place.
-        const std::string aside = m_strPath + ".damaged-" + HistoryTimeText(std::chrono::system_clock::now());
-        if (std::rename(m_strPath.c_str(), aside.c_str()) != 0)
-        {
-            error += "; it could not be moved aside";
+        if (!MoveAside(error, movedAside))
             return false;
-        }
-        for (const char* suffix : {"-wal", "-shm"})
-            std::rename((m_strPath + suffix).c_str(), (aside + suffix).c_str());
-        if (movedAside != nullptr)
-            *movedAside = aside;
     }
     return false;
+}
+
+bool CHistoryStore::MoveAside(std::string& error, std::string* movedAside)
+{
+    // Kept for whoever wants to look at it; a new file takes its place.
+    const std::string aside = m_strPath + ".damaged-" + HistoryTimeText(std::chrono::system_clock::now());
+    if (std::rename(m_strPath.c_str(), aside.c_str()) != 0)
+    {
+        error += "; it could not be moved aside";
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        std::rename((m_strPath + suffix).c_str(), (aside + suffix).c_str());
+    if (movedAside != nullptr)
+        *movedAside = aside;
+    return true;
+}
+
+bool CHistoryStore::Renew(std::string& error, std::string& movedAside)
+{
+    Close();
+    m_bDamaged = false;
+    if (!MoveAside(error, &movedAside))
+        return false;
+    std::string later;
+    const bool opened = Open(error, &later);
+    if (!later.empty())
+        movedAside = later;
+    return opened;
 }
 
 int CHistoryStore::SchemaVersion() const
@@ -552,8 +594,12 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
         error = "the history file is not open";
         return false;
     }
+    m_bDamaged = false;
     if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+    {
+        m_bDamaged = IsDamaged(sqlite3_extended_errcode(m_pDb));
         return false;
+    }
     bool ok = true;
     {
         CStatement insert(m_pDb, InsertRowSql().c_str());
@@ -609,7 +655,7 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
         if (!ok)
             error = Message(m_pDb, "write");
     }
-    return EndTransaction(m_pDb, ok, error);
+    return EndTransaction(m_pDb, ok, error, &m_bDamaged);
 }
 
 std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const std::string& keyword,
@@ -649,11 +695,18 @@ std::vector<CHistoryRow> CHistoryStore::Rows(const std::optional<std::string>& d
     if (m_pDb == nullptr)
         return rows;
     CStatement stmt(m_pDb, SelectRowsSql(Filter(domain, keyword, "") + " ORDER BY domain, keyword, time, id").c_str());
+    m_strReadError.clear();
     if (!stmt)
+    {
+        m_strReadError = Message(m_pDb, "read");
         return rows;
+    }
     BindFilter(stmt, domain, keyword);
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW)
         rows.push_back(ReadRow(stmt));
+    if (step != SQLITE_DONE)
+        m_strReadError = Message(m_pDb, "read");
     return rows;
 }
 
@@ -663,14 +716,24 @@ std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::s
     std::vector<CHistoryRow> rows;
     if (m_pDb == nullptr)
         return rows;
+    m_strReadError.clear();
     {
         CStatement stmt(m_pDb,
                         SelectRowsSql(Filter(domain, keyword, "") + " ORDER BY domain, keyword, time, id").c_str());
         if (!stmt)
+        {
+            m_strReadError = Message(m_pDb, "read");
             return rows;
+        }
         BindFilter(stmt, domain, keyword);
-        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW)
             rows.push_back(ReadRow(stmt));
+        if (step != SQLITE_DONE)
+        {
+            m_strReadError = Message(m_pDb, "read");
+            return rows;
+        }
     }
     std::unordered_map<std::int64_t, std::size_t> byId;
     for (std::size_t n = 0; n < rows.size(); ++n)
@@ -774,8 +837,12 @@ int CHistoryStore::PrunePages(std::chrono::system_clock::time_point before, std:
         error = "the history file is not open";
         return -1;
     }
+    m_bDamaged = false;
     if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+    {
+        m_bDamaged = IsDamaged(sqlite3_extended_errcode(m_pDb));
         return -1;
+    }
     int removed = 0;
     bool ok = true;
     {
@@ -813,7 +880,7 @@ int CHistoryStore::PrunePages(std::chrono::system_clock::time_point before, std:
         if (!ok && error.empty())
             error = Message(m_pDb, "remove old pages");
     }
-    return EndTransaction(m_pDb, ok, error) ? removed : -1;
+    return EndTransaction(m_pDb, ok, error, &m_bDamaged) ? removed : -1;
 }
 
 std::vector<std::string> CHistoryStore::Competitors(const std::string& domain) const
@@ -866,6 +933,11 @@ bool CHistoryStore::SetCompetitors(const std::string& domain, const std::vector<
             error = Message(m_pDb, "write");
     }
     return EndTransaction(m_pDb, ok, error);
+}
+
+std::string DamagedFileText(const std::string& movedAside)
+{
+    return "the history file was damaged and has been kept as " + movedAside + "; a new one was started";
 }
 
 CHistoryWriter::CHistoryWriter(std::string path, std::function<void(const std::string&)> onError,
@@ -925,22 +997,33 @@ void CHistoryWriter::Work()
         }
         std::string error;
         bool stored = false;
+        // A damaged file found by the open or by the first write is moved
+        // aside and the rows go into a new one: told once, nothing lost.
+        std::string movedAside;
         if (!store || !store->IsOpen())
         {
             store = std::make_unique<CHistoryStore>(m_strPath);
-            std::string movedAside;
             if (store->Open(error, &movedAside))
             {
-                if (!movedAside.empty() && m_onError)
-                    m_onError("the history file was damaged and has been kept as " + movedAside);
                 // Once per opening, which is once per run for the program.
                 std::string pruneError;
-                if (store->PrunePages(std::chrono::system_clock::now() - pageRetention, pruneError) < 0 && m_onError)
-                    m_onError("old result pages could not be removed: " + pruneError);
+                if (store->PrunePages(std::chrono::system_clock::now() - pageRetention, pruneError) < 0)
+                {
+                    if (store->Damaged() && movedAside.empty())
+                        store->Renew(error, movedAside);
+                    else if (m_onError)
+                        m_onError("old result pages could not be removed: " + pruneError);
+                }
             }
         }
         if (store->IsOpen())
+        {
             stored = store->Add(rows, error);
+            if (!stored && store->Damaged() && movedAside.empty() && store->Renew(error, movedAside))
+                stored = store->Add(rows, error);
+        }
+        if (!movedAside.empty() && m_onError)
+            m_onError(DamagedFileText(movedAside));
         if (!stored)
         {
             store.reset();

@@ -108,8 +108,8 @@ public:
 
     // Opens the file, making it and its directory when missing and bringing
     // an older schema up to date. A file that is not a database, or is
-    // damaged, is moved aside (its name + ".damaged-<UTC time>") and a new
-    // one started; `movedAside` then names where it went. False, with a
+    // damaged (found by its first read or a quick check of every page), is
+    // moved aside (its name + ".damaged-<UTC time>") and a new one started; `movedAside` then names where it went. False, with a
     // reason, when no store can be had (an unwritable directory, a lock held
     // too long).
     bool Open(std::string& error, std::string* movedAside = nullptr);
@@ -153,13 +153,28 @@ public:
     // kept); false, with a reason, when not stored.
     bool SetCompetitors(const std::string& domain, const std::vector<std::string>& competitors, std::string& error);
 
+    // Whether the last Add or PrunePages failed because the file is damaged.
+    bool Damaged() const { return m_bDamaged; }
+    // Moves the open file aside as Open does with a damaged one and opens a
+    // new one in its place; `movedAside` names where the old one went.
+    bool Renew(std::string& error, std::string& movedAside);
+    // Why the last Rows or RowsWithPages stopped reading; empty when they
+    // read everything.
+    const std::string& ReadError() const { return m_strReadError; }
+
 private:
-    bool Prepare(std::string& error);
+    bool Prepare(std::string& error, bool& damaged);
+    bool MoveAside(std::string& error, std::string* movedAside);
     void Close();
 
     std::string m_strPath;
     sqlite3* m_pDb = nullptr;
+    bool m_bDamaged = false;
+    mutable std::string m_strReadError;
 };
+
+// What the user is told of a damaged file moved aside.
+std::string DamagedFileText(const std::string& movedAside);
 
 // How long the result pages of an answer are kept, unless set otherwise.
 constexpr std::chrono::hours DEFAULT_PAGE_RETENTION{24 * 400};

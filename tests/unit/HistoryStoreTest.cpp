@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -458,6 +460,168 @@ TEST_F(HistoryStoreTest, TheWriterStoresOffTheCallersThreadAndReportsFailures)
     ASSERT_TRUE(failing.Drain(30s));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// How a history file the program made gets damaged: junk over a page
+// inside it, the header page kept, or its end cut off in the middle.
+struct CDamage
+{
+    const char* name;
+    // Given the file's content and its page size, the damaged content.
+    std::string (*damage)(std::string content, std::size_t pageSize);
+};
+
+void PrintTo(const CDamage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+std::string JunkOverPage2(std::string content, std::size_t pageSize)
+{
+    content.replace(pageSize, pageSize, std::string(pageSize, 'x'));
+    return content;
+}
+
+std::string JunkOverAMiddlePage(std::string content, std::size_t pageSize)
+{
+    const std::size_t middle = content.size() / pageSize / 2;
+    content.replace(middle * pageSize, pageSize, std::string(pageSize, '\xA5'));
+    return content;
+}
+
+std::string TruncatedInTheMiddle(std::string content, std::size_t pageSize)
+{
+    content.resize(content.size() / pageSize / 2 * pageSize);
+    return content;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class DamagedHistoryTest : public HistoryStoreTest, public ::testing::WithParamInterface<CDamage>
+{
+protected:
+    // A file of the store's own making, a few dozen pages long, with its
+    // write-ahead log folded in; then damaged. The damaged content.
+    std::string MakeDamagedFile()
+    {
+        {
+            CHistoryStore store(Path());
+            std::string error;
+            EXPECT_TRUE(store.Open(error)) << error;
+            for (int run = 0; run < 40; ++run)
+            {
+                std::vector<CHistoryRow> rows;
+                for (int k = 0; k < 10; ++k)
+                {
+                    CHistoryRow row = Row("keyword " + std::to_string(k), 2, k + 1, 10 + k, run * 60);
+                    CStoredPage page;
+                    page.nPage = 1;
+                    for (int n = 1; n <= 10; ++n)
+                        page.results.push_back({n, n, "host" + std::to_string(run * 100 + k * 10 + n) + ".example",
+                                                "https://host.example/" + std::to_string(n), "A title of some length " +
+                                                std::to_string(run)});
+                    row.pages.push_back(page);
+                    rows.push_back(row);
+                }
+                EXPECT_TRUE(store.Add(rows, error)) << error;
+            }
+        }
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        std::size_t pageSize = 0;
+        if (sqlite3_open(Path().c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            pageSize = static_cast<std::size_t>(sqlite3_column_int(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        EXPECT_FALSE(std::filesystem::exists(Path() + "-wal")) << "the log is folded in when the store closes";
+        const std::string content = ReadAll(Path());
+        EXPECT_GT(pageSize, 0u);
+        EXPECT_GE(content.size(), 8 * pageSize) << "expected a file of several pages, got " << content.size()
+                                                << " bytes";
+        const std::string damaged = GetParam().damage(content, pageSize);
+        std::ofstream(Path(), std::ios::binary | std::ios::trunc) << damaged;
+        return damaged;
+    }
+};
+
+TEST_P(DamagedHistoryTest, TheStoreKeepsItAsideAndStartsANewOne)
+{
+    const std::string damaged = MakeDamagedFile();
+    CHistoryStore store(Path());
+    std::string error, aside;
+    ASSERT_TRUE(store.Open(error, &aside)) << error;
+    ASSERT_EQ(aside.rfind(Path() + ".damaged-", 0), 0u) << "expected the file moved aside, got \"" << aside << "\"";
+    EXPECT_TRUE(ReadAll(aside) == damaged) << "expected the damaged file kept as it was, got " << ReadAll(aside).size()
+                                           << " bytes of " << damaged.size();
+    EXPECT_EQ(store.Rows().size(), 0u) << "the new file starts empty";
+    ASSERT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
+    EXPECT_EQ(store.Rows().size(), 1u);
+}
+
+TEST_P(DamagedHistoryTest, TheWriterStoresTheAnswerInANewFileAndTellsOnce)
+{
+    const std::string damaged = MakeDamagedFile();
+    std::vector<std::string> errors;
+    std::mutex mutex;
+    {
+        CHistoryWriter writer(Path(), [&](const std::string& reason) {
+            std::lock_guard<std::mutex> lock(mutex);
+            errors.push_back(reason);
+        });
+        writer.Post({Row("shoes", 1, 4, 4)});
+        ASSERT_TRUE(writer.Drain(30s));
+        writer.Post({Row("boots", 2, 1, 11)});
+        ASSERT_TRUE(writer.Drain(30s));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(errors.size(), 1u) << "expected one report, got " << errors.size()
+                                     << (errors.empty() ? "" : ", the first: " + errors[0]);
+        const std::size_t named = errors[0].find(Path() + ".damaged-");
+        EXPECT_NE(named, std::string::npos) << "expected the file set aside named, got: " << errors[0];
+        if (named != std::string::npos)
+        {
+            const std::string aside = errors[0].substr(named, errors[0].find(';', named) - named);
+            EXPECT_TRUE(ReadAll(aside) == damaged) << "expected the damaged file kept as " << aside;
+        }
+    }
+    CHistoryStore store(Path());
+    std::string error, aside;
+    ASSERT_TRUE(store.Open(error, &aside)) << error;
+    EXPECT_TRUE(aside.empty()) << "expected the new file sound, got it moved aside as " << aside;
+    const std::vector<CHistoryRow> rows = store.Rows();
+    ASSERT_EQ(rows.size(), 2u) << "expected both answers kept";
+    EXPECT_EQ(rows[0].strKeyword, "boots");
+    EXPECT_EQ(rows[1].strKeyword, "shoes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedHistoryTest,
+                         ::testing::Values(CDamage{"JunkOverPage2", JunkOverPage2},
+                                           CDamage{"JunkOverAMiddlePage", JunkOverAMiddlePage},
+                                           CDamage{"TruncatedInTheMiddle", TruncatedInTheMiddle}),
+                         [](const ::testing::TestParamInfo<CDamage>& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryStoreTest, RenewKeepsTheOpenFileAsideAndStartsANewOne)
+{
+    CHistoryStore store(Path());
+    std::string error, aside;
+    ASSERT_TRUE(store.Open(error)) << error;
+    ASSERT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
+    EXPECT_FALSE(store.Damaged());
+    ASSERT_TRUE(store.Renew(error, aside)) << error;
+    EXPECT_EQ(aside.rfind(Path() + ".damaged-", 0), 0u) << "expected the file moved aside, got \"" << aside << "\"";
+    EXPECT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(store.Rows().size(), 0u);
+    ASSERT_TRUE(store.Add({Row("boots", 1, 1, 1)}, error)) << error;
+    EXPECT_EQ(store.Rows().size(), 1u);
+    CHistoryStore old(aside);
+    ASSERT_TRUE(old.Open(error)) << error;
+    EXPECT_EQ(old.Rows().size(), 1u) << "the old answers stay in the file set aside";
 }
 
 TEST(HistoryTimeTest, UtcTextBothWays)
