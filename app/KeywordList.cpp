@@ -2,6 +2,7 @@
 // row, then the columns of each row checked one by one.
 #include "KeywordList.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +41,7 @@ public:
     explicit CCsvReader(const std::string& text)
         : m_text(text)
         , m_pos(text.compare(0, BOM.size(), BOM) == 0 ? BOM.size() : 0)
+        , m_lastOddRun(LastOddQuoteRun(text))
     {
     }
 
@@ -93,7 +95,9 @@ private:
 
     bool IsSeparator(char c)
     {
-        if (m_separator == 0 && (c == ',' || c == ';'))
+        if (c != ',' && c != ';')
+            return false; // a NUL is no separator, also before one is met
+        if (m_separator == 0)
             m_separator = c;
         return c == m_separator;
     }
@@ -107,12 +111,19 @@ private:
             ++at;
         if (at < m_text.size() && m_text[at] == '"')
         {
-            m_pos = at + 1;
-            if (!ReadQuoted(field))
+            if (!Closes(at))
             {
+                // The row ends at its line, so that one stray quote does not
+                // take the rest of the file with it.
                 bUnclosed = true;
+                m_pos = at;
+                while (m_pos < m_text.size() && !IsLineEnd(m_text[m_pos]))
+                    ++m_pos;
+                SkipLineEnd();
                 return false;
             }
+            m_pos = at + 1;
+            ReadQuoted(field);
         }
         while (m_pos < m_text.size())
         {
@@ -130,9 +141,39 @@ private:
         return false;
     }
 
-    // After the opening quote, up to and past the closing one; false when
-    // there is none.
-    bool ReadQuoted(std::string& field)
+    // Start of the last run of '"' of odd length; npos when none.
+    static std::size_t LastOddQuoteRun(const std::string& text)
+    {
+        std::size_t last = std::string::npos;
+        for (std::size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at))
+        {
+            std::size_t end = at;
+            while (end < text.size() && text[end] == '"')
+                ++end;
+            if ((end - at) % 2 == 1)
+                last = at;
+            at = end;
+        }
+        return last;
+    }
+
+    // Whether the quote opening a field at `at` is closed. Pairs of quotes
+    // stand for one, so it closes at the first run of quotes of odd length
+    // (its own run counted without it); knowing where the last such run
+    // starts tells it before the field is read.
+    bool Closes(std::size_t at) const
+    {
+        std::size_t end = at;
+        while (end < m_text.size() && m_text[end] == '"')
+            ++end;
+        if ((end - at - 1) % 2 == 1)
+            return true;
+        return m_lastOddRun != std::string::npos && m_lastOddRun >= end;
+    }
+
+    // After the opening quote of a field that closes, up to and past the
+    // closing quote.
+    void ReadQuoted(std::string& field)
     {
         while (m_pos < m_text.size())
         {
@@ -146,7 +187,7 @@ private:
                     continue;
                 }
                 ++m_pos;
-                return true;
+                return;
             }
             if (IsLineEnd(c))
             {
@@ -158,11 +199,11 @@ private:
             field += c;
             ++m_pos;
         }
-        return false;
     }
 
     const std::string& m_text;
     std::size_t m_pos;
+    std::size_t m_lastOddRun;
     int m_nLine = 1;
     char m_separator = 0; // none met yet
 };
@@ -213,12 +254,38 @@ bool ColumnOfName(const std::string& name, EColumn& column)
     return true;
 }
 
-bool IsHeader(const std::vector<std::string>& fields)
+bool IsWord(const std::string& text)
 {
-    EColumn first;
-    EColumn second;
-    return fields.size() >= 2 && ColumnOfName(fields[0], first) && ColumnOfName(fields[1], second) &&
-           first != second;
+    if (text.empty())
+        return false;
+    for (char c : text)
+    {
+        const bool bWordChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                               c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+        if (!bWordChar)
+            return false;
+    }
+    return true;
+}
+
+// Whether the first row is meant as a header. A domain holds a dot and no
+// column name does, so a row with a dot is data; without one, a row that
+// names a column or is nothing but single words is a header, also when a
+// name in it is mistyped: such a header is then told, not searched.
+bool LooksLikeHeader(const std::vector<std::string>& fields)
+{
+    bool bNamesColumn = false;
+    bool bAllWords = true;
+    for (const std::string& field : fields)
+    {
+        const std::string text = Trimmed(field);
+        if (text.find('.') != std::string::npos)
+            return false;
+        EColumn column;
+        bNamesColumn = bNamesColumn || ColumnOfName(text, column);
+        bAllWords = bAllWords && IsWord(text);
+    }
+    return bNamesColumn || bAllWords;
 }
 
 // The columns a header names; false with a reason for a header that does
@@ -260,6 +327,42 @@ bool ReadHeader(const std::vector<std::string>& fields, std::vector<EColumn>& co
     return true;
 }
 
+const char* ColumnName(EColumn column)
+{
+    switch (column)
+    {
+    case EColumn::Domain:
+        return "domain";
+    case EColumn::Keyword:
+        return "keyword";
+    case EColumn::Market:
+        return "market";
+    case EColumn::Device:
+        break;
+    }
+    return "device";
+}
+
+// False, with a reason, when the (trimmed) text holds a control character.
+// Line breaks in quotes are the file's own; any other, a tab inside the
+// text too, would reach the search engine or cut the text where C strings
+// end.
+bool ControlCharacterReason(const std::string& text, EColumn column, std::string& reason)
+{
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
+        {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            reason = std::string("control character ") + code + " in the " + ColumnName(column);
+            return false;
+        }
+    }
+    return true;
+}
+
 // A row under `columns`; false with a reason for a bad one.
 bool ReadRow(const std::vector<std::string>& fields, const std::vector<EColumn>& columns, CListRow& row,
              std::string& reason)
@@ -292,16 +395,31 @@ bool ReadRow(const std::vector<std::string>& fields, const std::vector<EColumn>&
             break;
         }
     }
+    for (std::size_t n = 0; n < fields.size(); ++n)
+    {
+        if (!ControlCharacterReason(Trimmed(fields[n]), columns[n], reason))
+            return false;
+    }
     row.strDomain = CleanDomain(domain);
     if (row.strDomain.empty())
     {
         reason = "no domain";
         return false;
     }
+    if (row.strDomain.size() > MAX_DOMAIN_BYTES)
+    {
+        reason = "domain longer than " + std::to_string(MAX_DOMAIN_BYTES) + " bytes";
+        return false;
+    }
     row.strKeyword = Trimmed(keyword);
     if (row.strKeyword.empty())
     {
         reason = "blank keyword";
+        return false;
+    }
+    if (row.strKeyword.size() > MAX_KEYWORD_BYTES)
+    {
+        reason = "keyword longer than " + std::to_string(MAX_KEYWORD_BYTES) + " bytes";
         return false;
     }
     row.strMarket.clear();
@@ -376,36 +494,45 @@ std::size_t Utf8Length(const std::string& text, std::size_t at)
 CKeywordList ParseKeywordList(const std::string& text)
 {
     CKeywordList list;
+    const auto fail = [&list](int nLine, std::string reason) {
+        list.rows.clear();
+        list.errors.clear();
+        list.failure = CListError{nLine, std::move(reason)};
+        return list;
+    };
     CCsvReader reader(text);
     std::vector<EColumn> columns(DEFAULT_COLUMNS.begin(), DEFAULT_COLUMNS.end());
     bool bFirst = true;
+    std::size_t nRows = 0;
     CRecord record;
     while (reader.Next(record))
     {
+        if (record.bUnclosed)
+        {
+            bFirst = false;
+            if (++nRows > MAX_LIST_ROWS)
+                return fail(record.nLine, "more than " + std::to_string(MAX_LIST_ROWS) + " rows");
+            list.errors.push_back({record.nLine, "quote not closed"});
+            continue;
+        }
         std::vector<std::string>& fields = record.fields;
         while (!fields.empty() && Trimmed(fields.back()).empty())
             fields.pop_back();
         if (fields.empty())
             continue;
-        if (record.bUnclosed)
-        {
-            list.errors.push_back({record.nLine, "quote not closed"});
-            continue;
-        }
         if (bFirst)
         {
             bFirst = false;
-            if (IsHeader(fields))
+            if (LooksLikeHeader(fields))
             {
                 std::string reason;
                 if (!ReadHeader(fields, columns, reason))
-                {
-                    list.errors.push_back({record.nLine, reason});
-                    return list;
-                }
+                    return fail(record.nLine, reason);
                 continue;
             }
         }
+        if (++nRows > MAX_LIST_ROWS)
+            return fail(record.nLine, "more than " + std::to_string(MAX_LIST_ROWS) + " rows");
         CListRow row;
         row.nLine = record.nLine;
         std::string reason;
@@ -425,10 +552,13 @@ bool ReadKeywordList(const std::string& path, CKeywordList& list, std::string& e
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // Read no further than one byte past the limit: a file that never ends
+    // (/dev/zero, a pipe) fails as soon as it is too large.
     std::string text;
     char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (text.size() <= MAX_LIST_BYTES &&
+           (got = std::fread(buffer, 1, std::min(sizeof buffer, MAX_LIST_BYTES + 1 - text.size()), file)) > 0)
         text.append(buffer, got);
     // A directory opens, but does not read.
     const int nReadError = std::ferror(file) != 0 ? errno : 0;
@@ -438,6 +568,12 @@ bool ReadKeywordList(const std::string& path, CKeywordList& list, std::string& e
         error = "cannot read " + path + ": " + std::strerror(nReadError);
         return false;
     }
+    if (text.size() > MAX_LIST_BYTES)
+    {
+        error = path + ": larger than " + std::to_string(MAX_LIST_BYTES / (1024 * 1024)) +
+                " MB, the most a list may hold";
+        return false;
+    }
     const int nBadLine = FirstLineNotUtf8(text);
     if (nBadLine != 0)
     {
@@ -445,6 +581,11 @@ bool ReadKeywordList(const std::string& path, CKeywordList& list, std::string& e
         return false;
     }
     list = ParseKeywordList(text);
+    if (list.failure)
+    {
+        error = path + ", line " + std::to_string(list.failure->nLine) + ": " + list.failure->strReason;
+        return false;
+    }
     return true;
 }
 
