@@ -109,7 +109,14 @@ if [ -n "$wm" ]; then
     sleep 0.1
   done
 fi
+# A session bus address of the test's own, where nothing listens: without
+# one, D-Bus launches a bus through the X server for whatever asks (with
+# Debian's dbus-x11 installed, as on most desktops), and that bus, the
+# accessibility bus it starts and the address it leaves on the X server
+# outlive the test, for the tests after it to find. A test that needs a bus
+# starts its own (dbus-run-session, or a private one in the test).
 XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$display" GDK_GL=disable \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus" \
   TREVANO_WINDOW_MANAGER="${wm:+openbox}" "$@"
 rc=$?
 if [ -n "$wm_pid" ]; then
