@@ -78,13 +78,36 @@ std::string Line(const CSlotResult& result, const std::vector<CCompetitorColumn>
     return line + "\n";
 }
 
+// The exit status of --export-csv when the history holds nothing to export.
+constexpr int EXIT_NOTHING_TO_EXPORT = 4;
+
+// Opens the history, telling on stderr of a damaged file moved aside (each
+// program start opens the file several times: the first one tells).
+bool OpenHistory(CHistoryStore& store, std::string& error)
+{
+    std::string aside;
+    const bool opened = store.Open(error, &aside);
+    if (!aside.empty())
+        std::fprintf(stderr, "trevano: %s\n", DamagedFileText(aside).c_str());
+    return opened;
+}
+
+// What the history writer could not do, one line each.
+void TellHistoryWriteError(const std::string& reason)
+{
+    if (IsDamagedFileText(reason))
+        std::fprintf(stderr, "trevano: %s\n", reason.c_str());
+    else
+        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
+}
+
 // The domain's competitors: those given on the command line, stored for it
 // from now on, else those stored. Nothing when the history cannot be had.
 std::vector<std::string> CompetitorsOf(const std::string& domain, const std::vector<std::string>& given)
 {
     CHistoryStore store(CHistoryStore::DefaultPath());
     std::string error;
-    if (!store.Open(error))
+    if (!OpenHistory(store, error))
     {
         std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
         return given;
@@ -157,16 +180,14 @@ int Run(const CCommandLine& command)
     {
         CHistoryStore store(CHistoryStore::DefaultPath());
         std::string error;
-        if (store.Open(error))
+        if (OpenHistory(store, error))
             for (int n = 0; n < SLOT_COUNT; ++n)
                 before[static_cast<std::size_t>(n)] = LastBefore(store, input, input.keywords[static_cast<std::size_t>(n)]);
     }
     auto events = std::make_shared<CCollectedRun>();
     auto run = std::make_shared<CSearchRun>(input, events);
     CRunner runner;
-    runner.KeepHistory(CHistoryStore::DefaultPath(), [](const std::string& reason) {
-        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
-    });
+    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError);
     if (runner.Start(run, nullptr))
         events->OnRunEnded();
     // The browsers live on this thread: it serves them while it waits.
@@ -242,7 +263,7 @@ int RunList(const CCommandLine& command)
 
     // What each row's search answered last, for --resume and the notification.
     CHistoryStore store(CHistoryStore::DefaultPath());
-    if (!store.Open(error))
+    if (!OpenHistory(store, error))
         std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
     std::vector<std::optional<CHistoryRow>> before(list.rows.size());
     std::vector<std::size_t> toRun;
@@ -274,9 +295,7 @@ int RunList(const CCommandLine& command)
     for (std::size_t r : toRun)
         rows.push_back(list.rows[r]);
     CRunner runner;
-    runner.KeepHistory(CHistoryStore::DefaultPath(), [](const std::string& reason) {
-        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
-    });
+    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError);
     // Lines go out in the file's order, each as soon as those before it are there.
     std::size_t printed = 0;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
@@ -332,12 +351,20 @@ int RunList(const CCommandLine& command)
 int ExportCsv(const CCommandLine& command)
 {
     CHistoryStore store(CHistoryStore::DefaultPath());
-    std::string error;
-    if (!store.Open(error))
+    std::string error, aside;
+    if (!store.Open(error, &aside))
     {
-        std::fprintf(stderr, "trevano: %s\n", error.c_str());
+        std::fprintf(stderr, "trevano: the history could not be read: %s\n", error.c_str());
         return EXIT_NO_PAGE;
     }
+    // What was in a damaged file is in the file moved aside, not in the new
+    // empty one: an empty export would look like a history without answers.
+    if (!aside.empty())
+    {
+        std::fprintf(stderr, "trevano: the history could not be read: %s\n", DamagedFileText(aside).c_str());
+        return EXIT_NO_PAGE;
+    }
+    std::size_t exported = 0;
     // --market and --device keep the answers of that market and device.
     const auto kept = [&](const CHistoryRow& row) {
         return (!command.market || row.strMarket == *command.market) &&
@@ -351,7 +378,11 @@ int ExportCsv(const CCommandLine& command)
     std::string csv;
     if (command.pagesOf)
     {
-        csv = ResultPagesCsv(only(store.RowsWithPages(command.domain, command.pagesOf)), command.separator);
+        const std::vector<CHistoryRow> rows = only(store.RowsWithPages(command.domain, command.pagesOf));
+        for (const CHistoryRow& row : rows)
+            for (const CStoredPage& page : row.pages)
+                exported += page.results.size();
+        csv = ResultPagesCsv(rows, command.separator);
     }
     else if (command.domain)
     {
@@ -371,11 +402,24 @@ int ExportCsv(const CCommandLine& command)
                 rows.push_back(all[r]);
                 places.push_back(r < allPlaces.size() ? allPlaces[r] : CAnswerCompetitors{});
             }
+        exported = rows.size();
         csv = HistoryCsv(rows, command.separator, CompetitorColumns(places, competitors));
     }
     else
     {
-        csv = HistoryCsv(only(store.Rows()), command.separator);
+        const std::vector<CHistoryRow> rows = only(store.Rows());
+        exported = rows.size();
+        csv = HistoryCsv(rows, command.separator);
+    }
+    if (!store.ReadError().empty())
+    {
+        std::fprintf(stderr, "trevano: the history could not be read: %s\n", store.ReadError().c_str());
+        return EXIT_NO_PAGE;
+    }
+    if (exported == 0)
+    {
+        std::fprintf(stderr, "trevano: the history holds nothing to export\n");
+        return EXIT_NOTHING_TO_EXPORT;
     }
     if (command.strOutput.empty())
     {
@@ -486,7 +530,7 @@ public:
             "\n"
             "Exit status: 0 done; 1 usage error; 2 no result page could be loaded (or the\n"
             "history could not be read for --export-csv); 3 the search engine asked for a\n"
-            "person.\n"
+            "person; 4 --export-csv found nothing to export.\n"
             "A run needs a display, as every browser does: from a timer, start it as\n"
             "  xvfb-run -a trevano --run\n"
             "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"

@@ -77,8 +77,13 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
     // The last run's answers may still be on their way to the file.
     history->Drain(std::chrono::seconds(2));
     CHistoryStore store(history->Path());
-    std::string error;
-    if (!store.Open(error))
+    std::string error, aside;
+    const bool opened = store.Open(error, &aside);
+    // This is the run's first look at the file: a damaged one is moved aside
+    // here, and the writer finds the new one sound.
+    if (!aside.empty())
+        OnHistoryError(DamagedFileText(aside));
+    if (!opened)
         return;
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
@@ -102,8 +107,14 @@ void CPositionDlg::OnHistoryError(const std::string& reason)
     if (m_bHistoryErrorShown)
         return;
     m_bHistoryErrorShown = true;
+    // A damaged file set aside loses nothing of this run: say so.
     const std::string text =
-        IsGerman() ? "Der Verlauf konnte nicht gespeichert werden:\n\n" + reason +
+        IsDamagedFileText(reason)
+            ? (IsGerman() ? "Die Verlaufsdatei war beschädigt und wurde beiseitegelegt:\n\n" + reason +
+                                "\n\nDie Ergebnisse werden in einer neuen Verlaufsdatei gespeichert."
+                          : "The history file was damaged and has been set aside:\n\n" + reason +
+                                "\n\nThe results are stored in a new history file.")
+        : IsGerman() ? "Der Verlauf konnte nicht gespeichert werden:\n\n" + reason +
                          "\n\nDie Ergebnisse bleiben im Fenster stehen. Weitere Fehler beim Speichern werden bis "
                          "zum nächsten Programmstart nicht mehr gemeldet."
                    : "The history could not be saved:\n\n" + reason +

@@ -487,8 +487,8 @@ bool CHistoryStore::Prepare(std::string& error, bool& damaged)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A page written over inside the file shows only when it is read: the
-    // quick check reads every page once (a few milliseconds for a year's
-    // file), so that the damage is found here and not by the next write.
+    // quick check reads every page once (some 20 ms for a 12 MB file, warm
+    // in the cache), so that the damage is found here, not by a write.
     if (version > 0)
     {
         CStatement check(m_pDb, "PRAGMA quick_check(1)");
@@ -935,9 +935,19 @@ bool CHistoryStore::SetCompetitors(const std::string& domain, const std::vector<
     return EndTransaction(m_pDb, ok, error);
 }
 
+namespace
+{
+const char* const DAMAGED_FILE_TEXT = "the history file was damaged and has been kept as ";
+}
+
 std::string DamagedFileText(const std::string& movedAside)
 {
-    return "the history file was damaged and has been kept as " + movedAside + "; a new one was started";
+    return DAMAGED_FILE_TEXT + movedAside + "; a new one was started";
+}
+
+bool IsDamagedFileText(const std::string& reason)
+{
+    return reason.rfind(DAMAGED_FILE_TEXT, 0) == 0;
 }
 
 CHistoryWriter::CHistoryWriter(std::string path, std::function<void(const std::string&)> onError,

@@ -175,6 +175,8 @@ private:
 
 // What the user is told of a damaged file moved aside.
 std::string DamagedFileText(const std::string& movedAside);
+// Whether a writer's report is that text (the answers were stored after all).
+bool IsDamagedFileText(const std::string& reason);
 
 // How long the result pages of an answer are kept, unless set otherwise.
 constexpr std::chrono::hours DEFAULT_PAGE_RETENTION{24 * 400};

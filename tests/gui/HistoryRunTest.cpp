@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/choice.h>
 
 #include "HistoryCsv.h"
@@ -38,6 +39,40 @@ protected:
         std::string error;
         EXPECT_TRUE(store.Open(error)) << error;
         return store.Rows();
+    }
+    // A history file of the store's own making with one answer, its second
+    // page (a table's, behind the header page) written over with junk.
+    void DamageHistory() const
+    {
+        {
+            CHistoryStore store(HistoryPath());
+            std::string error;
+            ASSERT_TRUE(store.Open(error)) << error;
+            CHistoryRow row;
+            row.when = std::chrono::system_clock::now();
+            row.strDomain = DOMAIN;
+            row.strKeyword = "old";
+            row.strOutcome = "not_found";
+            ASSERT_TRUE(store.Add({row}, error)) << error;
+        }
+        const std::size_t pageSize = 4096; // SQLite's default, which the store keeps
+        ASSERT_GE(std::filesystem::file_size(HistoryPath()), 3 * pageSize);
+        std::fstream file(HistoryPath(), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(pageSize));
+        const std::string junk(pageSize, 'x');
+        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        ASSERT_TRUE(file.flush());
+    }
+    // The files beside the history moved aside as damaged.
+    std::vector<std::string> MovedAside() const
+    {
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir + "/data/trevano"))
+            if (entry.path().filename().string().rfind("history.sqlite.damaged-", 0) == 0 &&
+                entry.path().string().find("-wal") == std::string::npos &&
+                entry.path().string().find("-shm") == std::string::npos)
+                aside.push_back(entry.path().string());
+        return aside;
     }
 };
 
@@ -267,6 +302,30 @@ TEST_F(HistoryRunTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheRunGoesOn)
     EXPECT_NE(answerer.Dialogs()[0].message.find("Der Verlauf konnte nicht gespeichert werden"), std::string::npos);
     EXPECT_EQ(Result(0), "Gefunden auf Seite 1.");
 }
+TEST_F(HistoryRunTest, ADamagedHistoryIsSetAsideToldOnceAndTheAnswersGoIntoANewOne)
+{
+    DamageHistory();
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    Open();
+    Type(IDC_DOMAIN, DOMAIN);
+    Keywords({"shoes", "boots"});
+    Run();
+    ASSERT_TRUE(m_dlg->DrainHistory(30s));
+    ASSERT_TRUE(WaitFor([&] { return !answerer.Dialogs().empty(); }, 30s)) << "no message";
+    Run();
+    ASSERT_TRUE(m_dlg->DrainHistory(30s));
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    ASSERT_EQ(answerer.Dialogs().size(), 1u) << "once per program start";
+    const std::vector<std::string> aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u) << "expected one file set aside";
+    EXPECT_NE(answerer.Dialogs()[0].message.find("beiseitegelegt"), std::string::npos)
+        << answerer.Dialogs()[0].message;
+    EXPECT_NE(answerer.Dialogs()[0].message.find(aside[0]), std::string::npos)
+        << "expected " << aside[0] << " named, got: " << answerer.Dialogs()[0].message;
+    EXPECT_EQ(Stored().size(), 4u) << "both runs' answers in the new file";
+}
+
 // The program itself, started from the command line as a timer starts it.
 class CommandLineRunTest : public HistoryRunTest
 {
@@ -370,6 +429,104 @@ TEST_F(CommandLineRunTest, ExitCodesForUsageErrorsAndForNoPageLoaded)
     const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"});
     EXPECT_EQ(exit.code, 2);
     EXPECT_EQ(exit.out, "shoes\tload_failed\t1\t-\n");
+}
+
+TEST_F(CommandLineRunTest, ARunWithADamagedHistoryNamesTheFileSetAsideOnceAndKeepsTheAnswer)
+{
+    DamageHistory();
+    std::string err;
+    const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"}, &err);
+    EXPECT_EQ(exit.code, 0) << err;
+    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\n");
+    const std::vector<std::string> aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u) << "expected one file set aside; stderr: " << err;
+    std::vector<std::string> told;
+    for (std::size_t start = 0, end; (end = err.find('\n', start)) != std::string::npos; start = end + 1)
+        if (err.compare(start, end - start, "") != 0 && err.substr(start, end - start).find("histor") != std::string::npos)
+            told.push_back(err.substr(start, end - start));
+    ASSERT_EQ(told.size(), 1u) << "expected one line of the history, got: " << err;
+    EXPECT_NE(told[0].find(aside[0]), std::string::npos) << "expected " << aside[0] << " named, got: " << told[0];
+    const std::vector<CHistoryRow> rows = Stored();
+    ASSERT_EQ(rows.size(), 1u) << "expected the run's answer in the new file";
+    EXPECT_EQ(rows[0].strKeyword, "shoes");
+}
+
+// --export-csv where there is nothing to export: no history file, or none of
+// its answers of the domain, market or keyword asked for.
+struct CEmptyExport
+{
+    const char* name;
+    std::vector<std::string> args;
+    bool withHistory;
+};
+
+void PrintTo(const CEmptyExport& empty, std::ostream* out)
+{
+    *out << empty.name;
+}
+
+class EmptyExportTest : public CommandLineRunTest, public ::testing::WithParamInterface<CEmptyExport>
+{
+};
+
+TEST_P(EmptyExportTest, SaysSoAndEndsWithFour)
+{
+    if (GetParam().withHistory)
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        CHistoryRow row;
+        row.when = std::chrono::system_clock::now();
+        row.strDomain = DOMAIN;
+        row.strKeyword = "shoes";
+        row.strOutcome = "not_found";
+        row.strMarket = "de";
+        ASSERT_TRUE(store.Add({row}, error)) << error;
+    }
+    std::string err;
+    const CExit exit = Program(GetParam().args, &err);
+    EXPECT_EQ(exit.code, 4) << "expected 4, got " << exit.code << "; stderr: " << err;
+    EXPECT_NE(err.find("trevano: the history holds nothing to export\n"), std::string::npos) << "got: " << err;
+    EXPECT_EQ(exit.out, "") << "expected nothing on stdout";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, EmptyExportTest,
+    ::testing::Values(CEmptyExport{"NoHistory", {"--export-csv"}, false},
+                      CEmptyExport{"EmptyDomain", {"--export-csv", "--domain", "other.example"}, true},
+                      CEmptyExport{"OtherMarket", {"--export-csv", "--market", "at"}, true},
+                      CEmptyExport{"PagesOfAKeywordNotStored", {"--export-csv", "--pages-of", "boots"}, true}),
+    [](const ::testing::TestParamInfo<CEmptyExport>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineRunTest, AnExportThatCannotReadTheHistorySaysWhy)
+{
+    DamageHistory();
+    std::string err;
+    CExit exit = Program({"--export-csv"}, &err);
+    EXPECT_EQ(exit.code, 2) << "stderr: " << err;
+    EXPECT_EQ(exit.out, "");
+    const std::vector<std::string> aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(err.find("trevano: the history could not be read: the history file was damaged and has been kept as " +
+                       aside[0]),
+              std::string::npos)
+        << "got: " << err;
+
+    // A file of a newer program is left alone and named as such.
+    std::filesystem::remove(HistoryPath());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(HistoryPath().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future (x);PRAGMA user_version=9;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    exit = Program({"--export-csv", "--domain", DOMAIN}, &err);
+    EXPECT_EQ(exit.code, 2) << "stderr: " << err;
+    EXPECT_NE(err.find("trevano: the history could not be read: the file was written by a newer version"),
+              std::string::npos)
+        << "got: " << err;
 }
 
 class CompetitorCommandLineTest : public CommandLineRunTest
