@@ -288,6 +288,25 @@ bool LooksLikeHeader(const std::vector<std::string>& fields)
     return bNamesColumn || bAllWords;
 }
 
+// The first control character in the text, as "0x00"; empty when none.
+// Line breaks in quotes are the file's own; any other, a tab inside the
+// (trimmed) text too, would reach the search engine or cut the text where
+// C strings end.
+std::string ControlCharacter(const std::string& text)
+{
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
+        {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            return code;
+        }
+    }
+    return std::string();
+}
+
 // The columns a header names; false with a reason for a header that does
 // not tell what every field of a row is.
 bool ReadHeader(const std::vector<std::string>& fields, std::vector<EColumn>& columns, std::string& reason)
@@ -296,6 +315,12 @@ bool ReadHeader(const std::vector<std::string>& fields, std::vector<EColumn>& co
     for (const std::string& field : fields)
     {
         EColumn column;
+        const std::string control = ControlCharacter(Trimmed(field));
+        if (!control.empty())
+        {
+            reason = "control character " + control + " in the header";
+            return false;
+        }
         if (!ColumnOfName(field, column))
         {
             reason = Trimmed(field).empty() ? "blank column name in the header"
@@ -343,26 +368,6 @@ const char* ColumnName(EColumn column)
     return "device";
 }
 
-// False, with a reason, when the (trimmed) text holds a control character.
-// Line breaks in quotes are the file's own; any other, a tab inside the
-// text too, would reach the search engine or cut the text where C strings
-// end.
-bool ControlCharacterReason(const std::string& text, EColumn column, std::string& reason)
-{
-    for (char c : text)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\n') || byte == 0x7F)
-        {
-            char code[8];
-            std::snprintf(code, sizeof code, "0x%02X", byte);
-            reason = std::string("control character ") + code + " in the " + ColumnName(column);
-            return false;
-        }
-    }
-    return true;
-}
-
 // A row under `columns`; false with a reason for a bad one.
 bool ReadRow(const std::vector<std::string>& fields, const std::vector<EColumn>& columns, CListRow& row,
              std::string& reason)
@@ -397,8 +402,12 @@ bool ReadRow(const std::vector<std::string>& fields, const std::vector<EColumn>&
     }
     for (std::size_t n = 0; n < fields.size(); ++n)
     {
-        if (!ControlCharacterReason(Trimmed(fields[n]), columns[n], reason))
+        const std::string control = ControlCharacter(Trimmed(fields[n]));
+        if (!control.empty())
+        {
+            reason = "control character " + control + " in the " + ColumnName(columns[n]);
             return false;
+        }
     }
     row.strDomain = CleanDomain(domain);
     if (row.strDomain.empty())

@@ -154,6 +154,8 @@ const ListCase HEADERS[] = {
     {"TyposOnly", "Domian;Keywrod\na.example;x", {"1!! " + UnknownColumn("Domian")}},
     {"GermanTypo", "Domain;Stichwrot;Markt\na.example;x;de", {"1!! " + UnknownColumn("Stichwrot")}},
     {"QuotedTypo", "\"domain\",\"keywords\"\na.example,x", {"1!! " + UnknownColumn("keywords")}},
+    // A control character in a header is told as such, not printed.
+    {"NulInHeader", "domain\0;keyword\na.example;x"s, {"1!! control character 0x00 in the header"}},
     // The price of the rule: a first row of single words without a dot.
     {"DotlessWordsAreAHeader", "localhost;shoes", {"1!! " + UnknownColumn("localhost")}},
 };
