@@ -10,12 +10,6 @@ namespace
 {
 constexpr const char* SECTION = "MAIN";
 
-bool HasKey(const char* key)
-{
-    const char* const absent = "\x01";
-    return GetProfileString(SECTION, key, absent) != absent;
-}
-
 // "3", "1.5": as short as the number allows, with a point in every locale.
 std::string PauseText(double seconds)
 {
@@ -43,42 +37,48 @@ int ItemOfPageLimit(int pageLimit)
     return -1;
 }
 
+// The file is read once for all keys: a large one (a user's, or junk)
+// would otherwise be parsed again for every key.
 CRunSettings CRunSettings::Load()
 {
+    const CProfile profile;
     CRunSettings settings;
     for (int n = 0; n < SLOT_COUNT; ++n)
-        settings.keywords[static_cast<std::size_t>(n)] = GetProfileString(SECTION, KeywordKey(n).c_str(), "");
-    settings.nPageItem = GetProfileInt(SECTION, "NUMPAGES", 1);
-    settings.strDomain = GetProfileString(SECTION, "URL", "");
-    settings.bEnglish = GetProfileInt(SECTION, "LANG_US", 0) != 0;
-    settings.strMarket = GetProfileString(SECTION, "MARKET", "");
-    if (!ParseDevice(GetProfileString(SECTION, "DEVICE", ""), settings.eDevice))
+        settings.keywords[static_cast<std::size_t>(n)] = profile.GetString(SECTION, KeywordKey(n).c_str(), "");
+    settings.nPageItem = profile.GetInt(SECTION, "NUMPAGES", 1);
+    settings.strDomain = profile.GetString(SECTION, "URL", "");
+    settings.bEnglish = profile.GetInt(SECTION, "LANG_US", 0) != 0;
+    settings.strMarket = profile.GetString(SECTION, "MARKET", "");
+    if (!ParseDevice(profile.GetString(SECTION, "DEVICE", ""), settings.eDevice))
         settings.eDevice = EDevice::Desktop;
     double seconds = 0;
-    if (ParsePauseSeconds(GetProfileString(SECTION, "PAUSE", ""), seconds))
+    if (ParsePauseSeconds(profile.GetString(SECTION, "PAUSE", ""), seconds))
         settings.dPauseSeconds = seconds;
-    const int parallel = GetProfileInt(SECTION, "PARALLEL", SLOT_COUNT);
+    const int parallel = profile.GetInt(SECTION, "PARALLEL", SLOT_COUNT);
     settings.nParallel = parallel >= 1 && parallel <= SLOT_COUNT ? parallel : SLOT_COUNT;
     return settings;
 }
 
-void CRunSettings::Store() const
+// Read and written once for all keys.
+bool CRunSettings::Store() const
 {
+    CProfile profile;
     for (int n = 0; n < SLOT_COUNT; ++n)
-        WriteProfileString(SECTION, KeywordKey(n).c_str(), keywords[static_cast<std::size_t>(n)]);
-    WriteProfileInt(SECTION, "NUMPAGES", nPageItem);
-    WriteProfileString(SECTION, "URL", strDomain);
-    WriteProfileInt(SECTION, "LANG_US", bEnglish ? 1 : 0);
+        profile.WriteString(SECTION, KeywordKey(n).c_str(), keywords[static_cast<std::size_t>(n)]);
+    profile.WriteInt(SECTION, "NUMPAGES", nPageItem);
+    profile.WriteString(SECTION, "URL", strDomain);
+    profile.WriteInt(SECTION, "LANG_US", bEnglish ? 1 : 0);
     // Written once chosen, so that the profile of a user who never chose
     // stays as it always was.
-    if (!strMarket.empty() || HasKey("MARKET"))
-        WriteProfileString(SECTION, "MARKET", strMarket);
-    if (eDevice != EDevice::Desktop || HasKey("DEVICE"))
-        WriteProfileString(SECTION, "DEVICE", DeviceCode(eDevice));
-    if (dPauseSeconds != 0 || HasKey("PAUSE"))
-        WriteProfileString(SECTION, "PAUSE", PauseText(dPauseSeconds));
-    if (nParallel != SLOT_COUNT || HasKey("PARALLEL"))
-        WriteProfileInt(SECTION, "PARALLEL", nParallel);
+    if (!strMarket.empty() || profile.Has(SECTION, "MARKET"))
+        profile.WriteString(SECTION, "MARKET", strMarket);
+    if (eDevice != EDevice::Desktop || profile.Has(SECTION, "DEVICE"))
+        profile.WriteString(SECTION, "DEVICE", DeviceCode(eDevice));
+    if (dPauseSeconds != 0 || profile.Has(SECTION, "PAUSE"))
+        profile.WriteString(SECTION, "PAUSE", PauseText(dPauseSeconds));
+    if (nParallel != SLOT_COUNT || profile.Has(SECTION, "PARALLEL"))
+        profile.WriteInt(SECTION, "PARALLEL", nParallel);
+    return profile.Flush();
 }
 
 CRunInput CRunSettings::RunInput() const

@@ -37,9 +37,9 @@ struct CRunSettings
     // PAUSE (seconds, 0 to 86400), PARALLEL (1..10); each of the last four
     // written only once it has been set.
     static CRunSettings Load();
-    // Write results are not checked: an unwritable profile only loses
-    // these values.
-    void Store() const;
+    // All keys at once; false when the file cannot be written (or is
+    // read-only): the values are then lost, and the caller may say so.
+    bool Store() const;
 
     // What a run searches for with these settings.
     CRunInput RunInput() const;

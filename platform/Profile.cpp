@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/fileconf.h>
@@ -46,6 +47,8 @@ std::unique_ptr<wxFileConfig> OpenProfile()
                                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
     // "$HOME" or "%PATH%" typed as a keyword must stay as typed.
     config->SetExpandEnvVars(false);
+    // Written by Flush alone, which looks first whether it may.
+    config->DisableAutoSave();
     return config;
 }
 
@@ -67,12 +70,71 @@ void CutAtCharacterBoundary(std::string& text, std::size_t maxBytes)
 
 bool Flush(wxFileConfig& config)
 {
+    // A file made read-only is kept as it is: wx would replace it.
+    struct stat info;
+    if (::stat(ProfilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        return false;
     // The directory may not exist yet on a first start.
     wxFileName::Mkdir(wxString::FromUTF8(ConfigHome()), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxLogNull quiet;
     return config.Flush();
 }
 } // namespace
+
+struct CProfile::CData
+{
+    std::unique_ptr<wxFileConfig> config = OpenProfile();
+};
+
+CProfile::CProfile()
+    : m_pData(std::make_unique<CData>())
+{
+}
+
+CProfile::~CProfile() = default;
+
+std::string CProfile::GetString(const char* section, const char* key, const char* defaultValue) const
+{
+    wxString stored;
+    if (!m_pData->config->Read(EntryPath(section, key), &stored))
+        return defaultValue;
+    std::string value = UnquoteProfileValue(stored.utf8_string());
+    CutAtCharacterBoundary(value, PROFILE_STRING_MAX);
+    return value;
+}
+
+int CProfile::GetInt(const char* section, const char* key, int defaultValue) const
+{
+    wxString stored;
+    if (!m_pData->config->Read(EntryPath(section, key), &stored))
+        return defaultValue;
+    const std::string text = UnquoteProfileValue(stored.utf8_string());
+    // Leading number only, like atoi, but without overflow.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX || value < INT_MIN)
+        return value > 0 ? INT_MAX : INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool CProfile::Has(const char* section, const char* key) const
+{
+    return m_pData->config->HasEntry(EntryPath(section, key));
+}
+
+void CProfile::WriteString(const char* section, const char* key, const std::string& value)
+{
+    m_pData->config->Write(EntryPath(section, key), wxString::FromUTF8(QuoteProfileValue(value)));
+}
+
+void CProfile::WriteInt(const char* section, const char* key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+bool CProfile::Flush()
+{
+    return ::Flush(*m_pData->config);
+}
 
 std::string ProfilePath()
 {
@@ -102,35 +164,19 @@ std::string UnquoteProfileValue(const std::string& stored)
 
 std::string GetProfileString(const char* section, const char* key, const char* defaultValue)
 {
-    auto config = OpenProfile();
-    wxString stored;
-    if (!config->Read(EntryPath(section, key), &stored))
-        return defaultValue;
-    std::string value = UnquoteProfileValue(stored.utf8_string());
-    CutAtCharacterBoundary(value, PROFILE_STRING_MAX);
-    return value;
+    return CProfile().GetString(section, key, defaultValue);
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue)
 {
-    auto config = OpenProfile();
-    wxString stored;
-    if (!config->Read(EntryPath(section, key), &stored))
-        return defaultValue;
-    const std::string text = UnquoteProfileValue(stored.utf8_string());
-    // Leading number only, like atoi, but without overflow.
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX || value < INT_MIN)
-        return value > 0 ? INT_MAX : INT_MIN;
-    return static_cast<int>(value);
+    return CProfile().GetInt(section, key, defaultValue);
 }
 
 bool WriteProfileString(const char* section, const char* key, const std::string& value)
 {
-    auto config = OpenProfile();
-    if (!config->Write(EntryPath(section, key), wxString::FromUTF8(QuoteProfileValue(value))))
-        return false;
-    return Flush(*config);
+    CProfile profile;
+    profile.WriteString(section, key, value);
+    return profile.Flush();
 }
 
 bool WriteProfileInt(const char* section, const char* key, int value)

@@ -2,6 +2,7 @@
 // $XDG_CONFIG_HOME (default ~/.config), for example ~/.config/trevano.INI.
 #pragma once
 
+#include <memory>
 #include <string>
 
 // Longest string the profile gives back, in bytes; longer values are cut
@@ -16,6 +17,33 @@ std::string GetProfileString(const char* section, const char* key, const char* d
 // The leading decimal number of the value (0 when there is none), or
 // `defaultValue` when the key is missing.
 int GetProfileInt(const char* section, const char* key, int defaultValue);
+
+// The profile read once, for reading or writing many keys: the file is
+// parsed when it is made, and written once by Flush, instead of once a key.
+class CProfile
+{
+public:
+    CProfile();
+    ~CProfile();
+    CProfile(const CProfile&) = delete;
+    CProfile& operator=(const CProfile&) = delete;
+
+    // As GetProfileString and GetProfileInt below.
+    std::string GetString(const char* section, const char* key, const char* defaultValue) const;
+    int GetInt(const char* section, const char* key, int defaultValue) const;
+    bool Has(const char* section, const char* key) const;
+    // Held until Flush.
+    void WriteString(const char* section, const char* key, const std::string& value);
+    void WriteInt(const char* section, const char* key, int value);
+    // Writes what was written since it was read. False when the file cannot
+    // be written, or is read-only (a file its owner made read-only is never
+    // replaced).
+    bool Flush();
+
+private:
+    struct CData;
+    std::unique_ptr<CData> m_pData;
+};
 
 // Each write reaches the file at once. False when it cannot be written; the
 // caller may ignore that.

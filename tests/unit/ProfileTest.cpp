@@ -144,4 +144,38 @@ TEST_F(ProfileTest, UnwritableProfileFailsQuietly)
     EXPECT_FALSE(WriteProfileInt("MAIN", "NUMPAGES", 2));
     EXPECT_EQ(GetProfileInt("MAIN", "NUMPAGES", 1), 1);
 }
+TEST_F(ProfileTest, AReadOnlyProfileIsNeverReplaced)
+{
+    WriteFile("[MAIN]\nURL=kept.example\n");
+    ASSERT_EQ(::chmod(ProfilePath().c_str(), 0444), 0);
+    EXPECT_FALSE(WriteProfileString("MAIN", "URL", "new.example")) << "a read-only file is not written";
+    CProfile profile;
+    profile.WriteString("MAIN", "KEY0", "shoes");
+    EXPECT_FALSE(profile.Flush());
+    EXPECT_EQ(FileText(), "[MAIN]\nURL=kept.example\n") << "the file as its owner left it";
+    struct stat info;
+    ASSERT_EQ(::stat(ProfilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u) << "not replaced by a writable copy";
+}
+
+// Many keys from one reading, written by one Flush: what another writer put
+// into the file meanwhile stays, and the reading does not see it.
+TEST_F(ProfileTest, OneReadingServesManyKeysAndOneFlushWritesThem)
+{
+    WriteFile("[MAIN]\nURL=myshop.example\nNUMPAGES=3\n[HISTORY]\nKEEP_PAGES_DAYS=30\n");
+    CProfile profile;
+    EXPECT_EQ(profile.GetString("MAIN", "URL", ""), "myshop.example");
+    EXPECT_EQ(profile.GetInt("MAIN", "NUMPAGES", 0), 3);
+    EXPECT_EQ(profile.GetInt("HISTORY", "KEEP_PAGES_DAYS", 0), 30);
+    EXPECT_TRUE(profile.Has("MAIN", "URL"));
+    EXPECT_FALSE(profile.Has("MAIN", "MARKET"));
+    EXPECT_EQ(profile.GetString("MAIN", "MARKET", "none"), "none");
+    profile.WriteString("MAIN", "KEY0", " shoes ");
+    profile.WriteInt("MAIN", "NUMPAGES", 4);
+    EXPECT_EQ(GetProfileInt("MAIN", "NUMPAGES", 0), 3) << "nothing written before Flush";
+    ASSERT_TRUE(profile.Flush());
+    EXPECT_EQ(GetProfileInt("MAIN", "NUMPAGES", 0), 4);
+    EXPECT_EQ(GetProfileString("MAIN", "KEY0", ""), " shoes ");
+    EXPECT_EQ(GetProfileInt("HISTORY", "KEEP_PAGES_DAYS", 0), 30);
+}
 } // namespace
