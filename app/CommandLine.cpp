@@ -724,6 +724,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
     for (const wxCmdLineArg& arg : parser.Parser().GetArguments())
     {
         const std::string value = arg.GetKind() == wxCMD_LINE_OPTION ? arg.GetStrVal().utf8_string() : std::string();
+        // wx takes the next word as the value even when it is an option:
+        // "--domain --pages 10" would search for the domain "--pages".
+        if (arg.GetKind() == wxCMD_LINE_OPTION && value.rfind("--", 0) == 0)
+        {
+            error = "--" + arg.GetLongName().utf8_string() + " needs a value, not the option " + value;
+            return false;
+        }
         if (!Take(arg.GetLongName().utf8_string(), value, command, error))
             return false;
     }

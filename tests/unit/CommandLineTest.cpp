@@ -82,7 +82,8 @@ const ArgsCase ARGS_CASES[] = {
     // Spellings: a value after "=" too, the last mode named wins.
     {"ValuesAfterEquals", {"--run", "--domain=myshop.example", "--keyword=red shoes", "--pages=10"}, true,
      CCommandLine::EMode::Run},
-    {"ValueThatLooksLikeAnOption", {"--run", "--keyword", "--export-csv"}, true, CCommandLine::EMode::Run},
+    // An option is never taken for the value before it.
+    {"ValueThatLooksLikeAnOption", {"--run", "--keyword", "--export-csv"}, false, CCommandLine::EMode::Run},
     {"LastModeWins", {"--run", "--export-csv"}, true, CCommandLine::EMode::ExportCsv},
     {"HelpAfterRun", {"--run", "--domain", "myshop.example", "--help"}, true, CCommandLine::EMode::Help},
     {"ValueGluedToTheName", {"--run", "--pages10"}, false, CCommandLine::EMode::Run},
@@ -174,13 +175,13 @@ TEST(CommandLineValuesTest, LanguageMarketAndDeviceAreKept)
     CCommandLine command;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--run", "--language", "en", "--market", "uk", "--device", " Mobile", "--language",
-                                  "de", "--keyword=a=b", "--keyword", "--csv"},
+                                  "de", "--keyword=a=b", "--keyword", "-x"},
                                  command, error))
         << error;
     EXPECT_EQ(command.english, false) << "the last one given";
     EXPECT_EQ(command.market, std::optional<std::string>("co.uk")) << "as the market list spells it";
     EXPECT_EQ(command.device, EDevice::Mobile);
-    EXPECT_EQ(command.keywords, (std::vector<std::string>{"a=b", "--csv"}));
+    EXPECT_EQ(command.keywords, (std::vector<std::string>{"a=b", "-x"})) << "one dash is a word";
     EXPECT_FALSE(command.bCsv);
 
     ASSERT_TRUE(ParseCommandLine({"--run", "--language=EN", "--device=desktop", "--market=ch-de"}, command, error))
@@ -217,6 +218,11 @@ const ErrorCase ERROR_CASES[] = {
     {"Unknown", {"--run", "--bogus"}, "bogus", true},
     {"NoValue", {"--run", "--market"}, "market", true},
     {"Word", {"--run", "shoes"}, "shoes", true},
+    // An option where a value belongs is no value, in either form.
+    {"OptionForValue", {"--run", "--domain", "--pages", "--keyword", "shoes"},
+     "--domain needs a value, not the option --pages", false},
+    {"OptionAfterEquals", {"--run", "--keyword=--csv"}, "--keyword needs a value, not the option --csv", false},
+    {"OptionForLastValue", {"--run", "--list", "--resume"}, "--list needs a value, not the option --resume", false},
 };
 
 class CommandLineErrorTest : public ::testing::TestWithParam<ErrorCase>
