@@ -408,7 +408,9 @@ void CPositionDlg::OnDestroy()
     m_lifetime.End();
     // Every worker ends at its next look.
     m_runner.Quit();
-    StoreSettings();
+    // The last chance to keep the inputs: if they cannot be written, the
+    // user is shown them.
+    StoreSettings(true);
     // Wait for each worker in slot order, serving the GUI calls they may be
     // blocked in, so that they can reach their next look; one still running
     // then gets no more answers from this window. The history stores what

@@ -147,7 +147,8 @@ private:
 
     // The inputs in the profile.
     void LoadSettings();
-    void StoreSettings();
+    // Told with the inputs when they cannot be written, if `tellIfLost`.
+    void StoreSettings(bool tellIfLost = false);
 
     void OnInitDialogEvent(wxInitDialogEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -4,7 +4,9 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "MessageBox.h"
 #include "PositionDlg.h"
+#include "Profile.h"
 #include "Resources.h"
 
 wxTextCtrl* CPositionDlg::KeywordEdit(int nSlot) const
@@ -42,7 +44,24 @@ CRunSettings CPositionDlg::Settings() const
     return settings;
 }
 
-void CPositionDlg::StoreSettings()
+void CPositionDlg::StoreSettings(bool tellIfLost)
 {
-    Settings().Store();
+    const CRunSettings settings = Settings();
+    if (settings.Store() || !tellIfLost)
+        return;
+    // The inputs shown, so that the user can keep them some other way.
+    const bool german = IsGerman();
+    std::string text = german ? "Die Eingaben konnten nicht gespeichert werden:\n" + ProfilePath() +
+                                    "\n\nDamit sie nicht verloren gehen, hier sind sie:\n\n"
+                              : "The inputs could not be saved:\n" + ProfilePath() +
+                                    "\n\nSo that they are not lost, here they are:\n\n";
+    text += (german ? "Domainname: " : "Domain name: ") + settings.strDomain + "\n";
+    for (int n = 0; n < SLOT_COUNT; ++n)
+    {
+        const std::string& keyword = settings.keywords[static_cast<std::size_t>(n)];
+        if (!keyword.empty())
+            text += (german ? std::to_string(n + 1) + ". Stichwort: " : "Keyword #" + std::to_string(n + 1) + ": ") +
+                    keyword + "\n";
+    }
+    ShowMessageBox(nullptr, text, "Trevano", wxOK | wxICON_WARNING);
 }

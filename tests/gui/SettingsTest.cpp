@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -161,18 +163,73 @@ TEST_F(SettingsTest, MissingDataFileStoresTheLoadedValuesUnchanged)
     EXPECT_EQ(ProfileText(), profile);
 }
 
-TEST_F(SettingsTest, UnwritableProfileLosesTheRunQuietly)
+// A profile that cannot be written (a directory in the file's place, a
+// file made read-only): the dialog says so when it closes and shows the
+// inputs, so that they are not lost without a word; a read-only file keeps
+// what its owner left in it.
+struct UnwritableCase
 {
-    // A directory where the file should be.
+    const char* name;
+    bool readOnlyFile; // else a directory where the file should be
+    bool english;
+};
+
+class UnwritableProfileTest : public SettingsTest, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+TEST_P(UnwritableProfileTest, ClosingTellsAndShowsTheInputs)
+{
+    const UnwritableCase& c = GetParam();
     ::mkdir(m_configDir.c_str(), 0755);
-    ::mkdir(ProfilePath().c_str(), 0755);
+    if (c.readOnlyFile)
+    {
+        WriteProfile(std::string("[MAIN]\nURL=kept.example\nLANG_US=") + (c.english ? "1" : "0") + "\n");
+        ASSERT_EQ(::chmod(ProfilePath().c_str(), 0444), 0);
+    }
+    else
+        ::mkdir(ProfilePath().c_str(), 0755);
     CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
     Open();
-    Keyword(0)->ChangeValue("lost");
+    m_dlg->m_chkEnglish->SetValue(c.english);
+    m_dlg->ApplyLanguage();
+    Keyword(0)->ChangeValue("red shoes");
+    Keyword(4)->ChangeValue(wxString::FromUTF8("Brötchen"));
+    m_dlg->m_editDomain->ChangeValue("myshop.example");
     m_dlg->OnDestroy();
-    EXPECT_EQ(answerer.Dialogs().size(), 0u) << "no message";
+    ASSERT_EQ(answerer.Dialogs().size(), 1u) << "one message";
+    const std::string& message = answerer.Dialogs()[0].message;
+    const std::string expected =
+        c.english ? "The inputs could not be saved:\n" + ProfilePath() +
+                        "\n\nSo that they are not lost, here they are:\n\nDomain name: myshop.example\n"
+                        "Keyword #1: red shoes\nKeyword #5: Brötchen\n"
+                  : "Die Eingaben konnten nicht gespeichert werden:\n" + ProfilePath() +
+                        "\n\nDamit sie nicht verloren gehen, hier sind sie:\n\nDomainname: myshop.example\n"
+                        "1. Stichwort: red shoes\n5. Stichwort: Brötchen\n";
+    EXPECT_EQ(message, expected);
+    if (c.readOnlyFile)
+    {
+        EXPECT_EQ(ProfileText(), std::string("[MAIN]\nURL=kept.example\nLANG_US=") + (c.english ? "1" : "0") + "\n")
+            << "a read-only file is kept as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, UnwritableProfileTest,
+                         ::testing::Values(UnwritableCase{"DirectoryInItsPlace", false, false},
+                                           UnwritableCase{"ReadOnlyFile", true, false},
+                                           UnwritableCase{"ReadOnlyFileInEnglish", true, true}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+
+// A profile that can be written says nothing when the dialog closes.
+TEST_F(SettingsTest, ClosingWithAWritableProfileSaysNothing)
+{
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    Open();
+    Keyword(0)->ChangeValue("kept");
+    m_dlg->OnDestroy();
+    EXPECT_EQ(answerer.Dialogs().size(), 0u);
     Restart();
-    EXPECT_EQ(Keyword(0)->GetValue(), "");
+    EXPECT_EQ(Keyword(0)->GetValue(), "kept");
 }
 
 // ---------------------------------------------------------------- addresses
