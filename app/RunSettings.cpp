@@ -45,17 +45,40 @@ CRunSettings CRunSettings::Load()
     CRunSettings settings;
     for (int n = 0; n < SLOT_COUNT; ++n)
         settings.keywords[static_cast<std::size_t>(n)] = profile.GetString(SECTION, KeywordKey(n).c_str(), "");
+    auto note = [&](const char* key, const std::string& value, const char* meaning) {
+        settings.notes.push_back(std::string(key) + "=" + value + " in " + ProfilePath() + " is out of range: " +
+                                 meaning);
+    };
     settings.nPageItem = profile.GetInt(SECTION, "NUMPAGES", 1);
+    // -1 is what the dialog stores for no choice; anything else outside the
+    // list means the same, but nobody chose it.
+    if (settings.nPageItem != -1 && PageLimitOfItem(settings.nPageItem) == 0)
+        note("NUMPAGES", profile.GetString(SECTION, "NUMPAGES", ""),
+             "no page limit, so only page 1 is searched (give one with --pages)");
     settings.strDomain = profile.GetString(SECTION, "URL", "");
     settings.bEnglish = profile.GetInt(SECTION, "LANG_US", 0) != 0;
     settings.strMarket = profile.GetString(SECTION, "MARKET", "");
-    if (!ParseDevice(profile.GetString(SECTION, "DEVICE", ""), settings.eDevice))
+    // Kept as it is for the file (a newer version's market); searched as
+    // the language's.
+    if (!settings.strMarket.empty() && FindMarket(settings.strMarket) == nullptr)
+        note("MARKET", settings.strMarket, "the language's market is searched");
+    const std::string device = profile.GetString(SECTION, "DEVICE", "");
+    if (!ParseDevice(device, settings.eDevice))
+    {
         settings.eDevice = EDevice::Desktop;
+        if (!device.empty())
+            note("DEVICE", device, "searched as a desktop computer");
+    }
     double seconds = 0;
-    if (ParsePauseSeconds(profile.GetString(SECTION, "PAUSE", ""), seconds))
+    const std::string pause = profile.GetString(SECTION, "PAUSE", "");
+    if (ParsePauseSeconds(pause, seconds))
         settings.dPauseSeconds = seconds;
+    else if (!pause.empty())
+        note("PAUSE", pause, "no pause between pages");
     const int parallel = profile.GetInt(SECTION, "PARALLEL", SLOT_COUNT);
     settings.nParallel = parallel >= 1 && parallel <= SLOT_COUNT ? parallel : SLOT_COUNT;
+    if (profile.Has(SECTION, "PARALLEL") && settings.nParallel != parallel)
+        note("PARALLEL", profile.GetString(SECTION, "PARALLEL", ""), "every keyword's pages load at the same time");
     return settings;
 }
 

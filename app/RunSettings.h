@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "SearchRun.h"
 
@@ -31,6 +32,10 @@ struct CRunSettings
     double dPauseSeconds = 0;
     int nParallel = SLOT_COUNT;
     std::array<std::string, SLOT_COUNT> keywords; // as typed
+    // What Load found out of range, each read as its default (a page limit
+    // outside the list as no choice: page 1 alone), one English sentence a
+    // key, for the command line to tell; not stored.
+    std::vector<std::string> notes;
 
     // [MAIN] of the profile: KEY0..KEY9, NUMPAGES, URL, LANG_US, MARKET,
     // DEVICE ("desktop" or "mobile"; anything else reads as desktop),

@@ -151,4 +151,60 @@ TEST_F(RunSettingsTest, PaceIsKeptOnceSetAndGivesTheRunItsPauseAndCap)
     EXPECT_EQ(CRunSettings::Load().nParallel, 10) << "out of range: all at once";
     EXPECT_EQ(CRunSettings::Load().dPauseSeconds, 0);
 }
+// A stored value out of range reads as its default and is noted, once, for
+// the command line to tell; values in range and keys never set note nothing.
+struct StoredValueCase
+{
+    const char* name;
+    const char* key;
+    const char* value;
+    const char* note; // the end of the note; "" for none
+};
+
+std::ostream& operator<<(std::ostream& os, const StoredValueCase& c)
+{
+    return os << c.name;
+}
+
+class StoredValueTest : public RunSettingsTest, public ::testing::WithParamInterface<StoredValueCase>
+{
+};
+
+TEST_P(StoredValueTest, OutOfRangeIsNotedAndReadAsTheDefault)
+{
+    const StoredValueCase& c = GetParam();
+    WriteProfileString("MAIN", c.key, c.value);
+    const CRunSettings settings = CRunSettings::Load();
+    if (*c.note == '\0')
+    {
+        EXPECT_TRUE(settings.notes.empty()) << "expected no note / got " << settings.notes.front();
+        return;
+    }
+    ASSERT_EQ(settings.notes.size(), 1u);
+    const std::string expected = std::string(c.key) + "=" + c.value + " in " + ProfilePath() +
+                                 " is out of range: " + c.note;
+    EXPECT_EQ(settings.notes[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredValueTest,
+    ::testing::Values(
+        // No choice in the dialog: said by the list itself, not noted.
+        StoredValueCase{"NoPageLimitChosen", "NUMPAGES", "-1", ""},
+        StoredValueCase{"PageItemInTheList", "NUMPAGES", "4", ""},
+        StoredValueCase{"PageItemPastTheList", "NUMPAGES", "99",
+                        "no page limit, so only page 1 is searched (give one with --pages)"},
+        StoredValueCase{"PageItemBelowTheList", "NUMPAGES", "-7",
+                        "no page limit, so only page 1 is searched (give one with --pages)"},
+        StoredValueCase{"KnownMarket", "MARKET", "at", ""},
+        StoredValueCase{"UnknownMarket", "MARKET", "xx", "the language's market is searched"},
+        StoredValueCase{"KnownDevice", "DEVICE", "mobile", ""},
+        StoredValueCase{"UnknownDevice", "DEVICE", "tablet", "searched as a desktop computer"},
+        StoredValueCase{"PauseInRange", "PAUSE", "2.5", ""},
+        StoredValueCase{"PauseNoNumber", "PAUSE", "soon", "no pause between pages"},
+        StoredValueCase{"PausePastADay", "PAUSE", "90000", "no pause between pages"},
+        StoredValueCase{"ParallelInRange", "PARALLEL", "3", ""},
+        StoredValueCase{"ParallelPastTen", "PARALLEL", "11", "every keyword's pages load at the same time"},
+        StoredValueCase{"ParallelNone", "PARALLEL", "0", "every keyword's pages load at the same time"}),
+    [](const ::testing::TestParamInfo<StoredValueCase>& info) { return std::string(info.param.name); });
 } // namespace
