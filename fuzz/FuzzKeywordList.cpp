@@ -1,6 +1,7 @@
 // libFuzzer target: a keyword list's text, as read from the file, through
 // the UTF-8 check and parsing; every kept row and every error names a line
-// of the text, rows and errors each in the file's order.
+// of the text, rows and errors each in the file's order, a kept row within
+// the list's limits, a failed list without rows.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,16 @@ int LineCount(const std::string& text)
             ++lines;
     return lines;
 }
+
+// What a kept field may hold: no control character but the line break of
+// a quoted field.
+bool Clean(const std::string& field)
+{
+    for (const char c : field)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            return false;
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -30,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The file reader parses only UTF-8, but the parser itself must not
     // care: every text goes through it.
     const CKeywordList list = ParseKeywordList(text);
+    if (list.failure)
+    {
+        if (!list.rows.empty() || !list.errors.empty() || list.failure->nLine < 1 || list.failure->nLine > lines ||
+            list.failure->strReason.empty())
+            __builtin_trap();
+        return 0;
+    }
+    if (list.rows.size() + list.errors.size() > MAX_LIST_ROWS)
+        __builtin_trap();
     int last = 0;
     for (const CListRow& row : list.rows)
     {
@@ -37,12 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         if (row.strDomain.empty() || row.strKeyword.empty())
             __builtin_trap(); // those are bad rows, told in errors
+        if (row.strDomain.size() > MAX_DOMAIN_BYTES || row.strKeyword.size() > MAX_KEYWORD_BYTES ||
+            !Clean(row.strDomain) || !Clean(row.strKeyword))
+            __builtin_trap();
         last = row.nLine;
     }
     last = 0;
     for (const CListError& error : list.errors)
     {
-        // A header the list cannot read is told for line 1.
         if (error.nLine < 1 || error.nLine > lines || error.nLine < last || error.strReason.empty())
             __builtin_trap();
         last = error.nLine;

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (!(settings.dPauseSeconds >= 0 && settings.dPauseSeconds <= MAX_PAUSE_SECONDS))
         __builtin_trap();
+    for (const std::string& note : settings.notes)
+        if (note.empty())
+            __builtin_trap();
     const CRunInput input = settings.RunInput();
     if (input.nPageLimit != PageLimitOfItem(ItemOfPageLimit(input.nPageLimit)))
         __builtin_trap();
