@@ -67,15 +67,46 @@ std::string NumberOrDash(int value)
     return value > 0 ? std::to_string(value) : std::string("-");
 }
 
-// "found", page, position, as a line: KEYWORD<TAB>OUTCOME<TAB>PAGE<TAB>POSITION,
-// then each competitor's overall place.
-std::string Line(const CSlotResult& result, const std::vector<CCompetitorColumn>& competitors, std::size_t n)
+// Tabs and line breaks inside a field would split it or its line.
+std::string TabField(std::string text)
 {
-    std::string line = result.strKeyword + "\t" + HistoryOutcomeName(result.eOutcome) + "\t" +
-                       NumberOrDash(result.nPage) + "\t" + NumberOrDash(result.nPosition);
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return text;
+}
+
+// Every answer's line holds the same fields in the same order, for scripts:
+// KEYWORD, OUTCOME, PAGE, POSITION, DOMAIN, MARKET, DEVICE, then the overall
+// place of each competitor of the domain. The page is the result's (for a
+// page that failed, the one that did), not the stored row's.
+std::string Line(const CHistoryRow& row, int page, int position, const std::vector<CCompetitorColumn>& competitors)
+{
+    // As the history's CSV writes a row that names none.
+    const std::string market = !row.strMarket.empty() ? row.strMarket : row.bGerman ? "de" : "com";
+    const std::string device = !row.strDevice.empty() ? row.strDevice : "desktop";
+    std::string line = TabField(row.strKeyword) + "\t" + TabField(row.strOutcome) + "\t" + NumberOrDash(page) + "\t" +
+                       NumberOrDash(position) + "\t" + TabField(row.strDomain) + "\t" + TabField(market) + "\t" +
+                       TabField(device);
     for (const CCompetitorColumn& competitor : competitors)
-        line += "\t" + NumberOrDash(competitor.places[n]);
+        line += "\t" + NumberOrDash(competitor.places.empty() ? 0 : competitor.places[0]);
     return line + "\n";
+}
+
+// The CSV line of one answer, without the header, its competitors placed in
+// the columns of `names` (those of other domains stay empty).
+std::string CsvLine(const CHistoryRow& row, const std::vector<CCompetitorColumn>& competitors,
+                    const std::vector<std::string>& names, char separator)
+{
+    std::vector<CCompetitorColumn> columns;
+    for (const std::string& name : names)
+    {
+        CCompetitorColumn column{name, {0}};
+        for (const CCompetitorColumn& competitor : competitors)
+            if (competitor.strName == name && !competitor.places.empty())
+                column.places[0] = competitor.places[0];
+        columns.push_back(column);
+    }
+    const std::string header = HistoryCsv({}, separator, columns);
+    return HistoryCsv({row}, separator, columns).substr(header.size());
 }
 
 // The exit status of --export-csv when the history holds nothing to export.
@@ -210,7 +241,12 @@ int Run(const CCommandLine& command)
         output = HistoryCsv(rows, command.separator, places);
     else
         for (std::size_t n = 0; n < results.size(); ++n)
-            output += Line(results[n], places, n);
+        {
+            std::vector<CCompetitorColumn> own;
+            for (const CCompetitorColumn& column : places)
+                own.push_back({column.strName, {column.places[n]}});
+            output += Line(rows[n], results[n].nPage, results[n].nPosition, own);
+        }
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fflush(stdout);
     NotifyMoves(command, answers, input.bGerman);
@@ -270,22 +306,30 @@ int RunList(const CCommandLine& command)
     std::vector<std::optional<std::string>> lines(list.rows.size());
     std::map<std::string, std::vector<std::string>> competitorsOf;
     const auto now = std::chrono::system_clock::now();
+    // --csv: a column for each competitor of any domain, in the order met.
+    std::vector<std::string> columns;
+    for (const CListRow& row : list.rows)
+        if (!competitorsOf.count(row.strDomain))
+        {
+            competitorsOf[row.strDomain] = store.IsOpen() ? store.Competitors(row.strDomain) : std::vector<std::string>{};
+            for (const std::string& competitor : competitorsOf[row.strDomain])
+                if (std::find(columns.begin(), columns.end(), competitor) == columns.end())
+                    columns.push_back(competitor);
+        }
+    const auto lineOf = [&](const CHistoryRow& row, int page, int position) {
+        const std::vector<CCompetitorColumn> places =
+            CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[row.strDomain]);
+        return command.bCsv ? CsvLine(row, places, columns, command.separator) : Line(row, page, position, places);
+    };
     for (std::size_t r = 0; r < list.rows.size(); ++r)
     {
         const CRunInput input = ListRowInput(list.rows[r], options, 0);
         before[r] = LastBefore(store, input, list.rows[r].strKeyword);
-        if (!competitorsOf.count(input.strDomain))
-            competitorsOf[input.strDomain] = store.IsOpen() ? store.Competitors(input.strDomain) : std::vector<std::string>{};
         if (command.bResume && before[r] && TellsPlace(*before[r]) && now - before[r]->when <= RESUME_WITHIN)
         {
             CHistoryRow row = *before[r];
             row.pages = store.Pages(row.nId);
-            std::string line = row.strKeyword + "\t" + row.strOutcome + "\t" + NumberOrDash(row.nPage) + "\t" +
-                               NumberOrDash(row.nPosition);
-            for (const CCompetitorColumn& competitor :
-                 CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[input.strDomain]))
-                line += "\t" + NumberOrDash(competitor.places[0]);
-            lines[r] = line + "\n";
+            lines[r] = lineOf(row, row.nPage, row.nPosition);
             continue;
         }
         toRun.push_back(r);
@@ -299,6 +343,13 @@ int RunList(const CCommandLine& command)
     // Lines go out in the file's order, each as soon as those before it are there.
     std::size_t printed = 0;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    if (command.bCsv)
+    {
+        std::vector<CCompetitorColumn> header;
+        for (const std::string& name : columns)
+            header.push_back({name, {}});
+        std::fputs(HistoryCsv({}, command.separator, header).c_str(), stdout);
+    }
     const auto flush = [&] {
         bool any = false;
         while (printed < lines.size() && lines[printed])
@@ -321,7 +372,7 @@ int RunList(const CCommandLine& command)
         answers.emplace_back(before[toRun[n]], row);
         anyPage = anyPage || (result.eOutcome != EOutcome::LoadFailed && result.eOutcome != EOutcome::Offline &&
                               result.eOutcome != EOutcome::Failed);
-        lines[toRun[n]] = Line(result, CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[input.strDomain]), 0);
+        lines[toRun[n]] = lineOf(row, result.nPage, result.nPosition);
         flush();
     };
     if (terminal)
@@ -334,7 +385,14 @@ int RunList(const CCommandLine& command)
     // The rows not searched, named as such in their place.
     for (std::size_t n = 0; n < rows.size(); ++n)
         if (!outcome.answers[n])
-            lines[toRun[n]] = rows[n].strKeyword + "\tnot_searched\t-\t-\n";
+        {
+            CSlotResult unsearched;
+            unsearched.strKeyword = rows[n].strKeyword;
+            unsearched.when = std::chrono::system_clock::now();
+            CHistoryRow row = HistoryRowOf(unsearched, ListRowInput(rows[n], options, 0));
+            row.strOutcome = "not_searched";
+            lines[toRun[n]] = lineOf(row, 0, 0);
+        }
     flush();
     if (terminal)
         std::fputs("\r\033[K", stderr);
@@ -517,13 +575,16 @@ public:
         }
         m_parser.AddUsageText(
             "\n"
-            "--run prints one line per keyword: KEYWORD, OUTCOME, PAGE, POSITION and each\n"
-            "competitor's overall place (tab-separated), and stores the results and their\n"
-            "result pages in the history. --language, --market and --device hold for that\n"
-            "run only; the stored settings stay as they are.\n"
+            "--run prints one line per keyword: KEYWORD, OUTCOME, PAGE, POSITION, DOMAIN,\n"
+            "MARKET, DEVICE and each competitor's overall place, tab-separated (a tab or\n"
+            "line break inside a field is written as a space; - for no number), and stores\n"
+            "the results and their result pages in the history. With --csv: CSV with a\n"
+            "header line. --language, --market and --device hold for that run only; the\n"
+            "stored settings stay as they are.\n"
             "\n"
             "--list runs any number of rows, ten at a time, each line printed as --run\n"
-            "prints it, in the file's order; a bad row is named by its line and skipped.\n"
+            "prints it (--csv: a column per competitor of any of its domains), in the\n"
+            "file's order; a bad row is named by its line and skipped.\n"
             "When the search engine asks for a person (consent, \"unusual traffic\"), no\n"
             "browser asks it for anything more: the answers so far are kept, the rows\n"
             "not searched are printed as not_searched, and the exit status is 3.\n"
@@ -695,7 +756,7 @@ const std::vector<CCommandLineOption>& CommandLineOptions()
          false},
         {"", "parallel", "N", "pages loaded at the same time, 1 to 10 (default 10)", true, false, false},
         {"", "no-notify", nullptr, "no desktop notification when places moved", true, false, false},
-        {"", "csv", nullptr, "print the results as CSV instead", true, false, false},
+        {"", "csv", nullptr, "print the results as CSV instead (--run and --list)", true, false, false},
         {"", "export-csv", nullptr, "print the stored history as CSV", false, false, false},
         {"", "pages-of", "KEYWORD", "instead, every stored result of the keyword's pages", false, true, false},
         {"", "output", "FILE", "write the export into that file, not standard output", false, true, false},

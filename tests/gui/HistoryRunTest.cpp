@@ -378,17 +378,21 @@ protected:
 TEST_F(CommandLineRunTest, RunPrintsOneLinePerKeywordAndStoresThem)
 {
     const CExit exit = Program({"--run", "--domain", "  http://myshop.example ", "--keyword", "shoes", "--keyword",
-                                "socks", "--keyword", "noresults", "--pages", "10"});
+                                "socks", "--keyword", "noresults", "--keyword", "odd\tsocks\r\nhere", "--pages", "10"});
     EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\nsocks\tnot_found\t-\t-\nnoresults\tfound\t1\t1\n");
+    // The same fields on every line; a tab or line break inside one is a space.
+    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\tmyshop.example\tde\tdesktop\n"
+                        "socks\tnot_found\t-\t-\tmyshop.example\tde\tdesktop\n"
+                        "noresults\tfound\t1\t1\tmyshop.example\tde\tdesktop\n"
+                        "odd socks  here\tnot_found\t-\t-\tmyshop.example\tde\tdesktop\n");
     const std::vector<CHistoryRow> rows = Stored();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].strDomain, DOMAIN) << "cleaned as the dialog cleans it";
 
     // A phone gets no results for it at all: no entry.
     const CExit phone = Program({"--run", "--domain", DOMAIN, "--keyword", "noresults", "--device", "mobile"});
     EXPECT_EQ(phone.code, 0);
-    EXPECT_EQ(phone.out, "noresults\tno_entry\t-\t-\n");
+    EXPECT_EQ(phone.out, "noresults\tno_entry\t-\t-\tmyshop.example\tde\tmobile\n");
 }
 
 TEST_F(CommandLineRunTest, StoredSettingsAndCsvForSpreadsheetsSetToGerman)
@@ -428,7 +432,7 @@ TEST_F(CommandLineRunTest, ExitCodesForUsageErrorsAndForNoPageLoaded)
     m_engine->Stop(); // nothing answers any more
     const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"});
     EXPECT_EQ(exit.code, 2);
-    EXPECT_EQ(exit.out, "shoes\tload_failed\t1\t-\n");
+    EXPECT_EQ(exit.out, "shoes\tload_failed\t1\t-\tmyshop.example\tde\tdesktop\n");
 }
 
 TEST_F(CommandLineRunTest, ARunWithADamagedHistoryNamesTheFileSetAsideOnceAndKeepsTheAnswer)
@@ -437,7 +441,7 @@ TEST_F(CommandLineRunTest, ARunWithADamagedHistoryNamesTheFileSetAsideOnceAndKee
     std::string err;
     const CExit exit = Program({"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5"}, &err);
     EXPECT_EQ(exit.code, 0) << err;
-    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\n");
+    EXPECT_EQ(exit.out, "shoes\tfound\t1\t4\tmyshop.example\tde\tdesktop\n");
     const std::vector<std::string> aside = MovedAside();
     ASSERT_EQ(aside.size(), 1u) << "expected one file set aside; stderr: " << err;
     std::vector<std::string> told;
@@ -549,7 +553,8 @@ TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)
                                 "--pages", "5", "--competitor", " https://rival.example/", "--competitor",
                                 "other.example"});
     EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.out, "shoes\tfound\t3\t4\t2\t11\nred shoes\tfound\t2\t8\t-\t1\n");
+    EXPECT_EQ(exit.out, "shoes\tfound\t3\t4\tmyshop.example\tde\tdesktop\t2\t11\n"
+                        "red shoes\tfound\t2\t8\tmyshop.example\tde\tdesktop\t-\t1\n");
     {
         CHistoryStore store(HistoryPath());
         std::string error;
@@ -612,10 +617,10 @@ TEST_F(MarketCommandLineTest, EachMarketAndDeviceGetsItsOwnAnswerAndComparesOnly
     const CExit austria = with({"--market", "at"});
     const CExit phone = with({"--device", "mobile"});
     const CExit again = with({"--market", "DE", "--device", "desktop"});
-    EXPECT_EQ(germany.out, "shoes\tfound\t1\t2\n");
-    EXPECT_EQ(austria.out, "shoes\tfound\t2\t1\n");
-    EXPECT_EQ(phone.out, "shoes\tfound\t1\t5\n");
-    EXPECT_EQ(again.out, "shoes\tfound\t1\t2\n");
+    EXPECT_EQ(germany.out, "shoes\tfound\t1\t2\tmyshop.example\tde\tdesktop\n");
+    EXPECT_EQ(austria.out, "shoes\tfound\t2\t1\tmyshop.example\tat\tdesktop\n");
+    EXPECT_EQ(phone.out, "shoes\tfound\t1\t5\tmyshop.example\tde\tmobile\n");
+    EXPECT_EQ(again.out, "shoes\tfound\t1\t2\tmyshop.example\tde\tdesktop\n");
     for (const CExit* exit : {&germany, &austria, &phone, &again})
         EXPECT_EQ(exit->code, 0);
 
@@ -727,7 +732,7 @@ TEST_F(ListCommandLineTest, ABadRowIsNamedAndTheOthersRunInTheFilesOrder)
     for (int d = 0, n = 0; d < 4; ++d)
         for (int k = 0; k < 10; ++k, ++n)
             EXPECT_EQ(lines[static_cast<std::size_t>(n)], Keyword(d, k) + "\tfound\t" + std::to_string(1 + k % 3) + "\t" +
-                                                              std::to_string(1 + d))
+                                                              std::to_string(1 + d) + "\t" + Shop(d) + "\tde\tdesktop")
                 << "row " << n;
     EXPECT_EQ(Stored().size(), 40u) << "every answer in the history";
 
@@ -737,6 +742,41 @@ TEST_F(ListCommandLineTest, ABadRowIsNamedAndTheOthersRunInTheFilesOrder)
     EXPECT_EQ(again.code, 0) << err;
     EXPECT_EQ(again.out, exit.out);
     EXPECT_EQ(m_engine->RequestCount("/search"), searches) << "rows answered lately are skipped";
+}
+
+TEST_F(ListCommandLineTest, CsvHasAHeaderAndTheFieldsOfRunCsvWithAColumnPerCompetitor)
+{
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.SetCompetitors(Shop(1), {Shop(2)}, error)) << error;
+    }
+    const std::string path = m_dir + "/list.csv";
+    std::ofstream(path) << Shop(0) << ";" << Keyword(0, 1) << "\n"
+                        << Shop(1) << ";" << Keyword(1, 2) << ";at;mobile\n"
+                        << Shop(2) << ";" << Keyword(2, 0) << "\n";
+    std::string err;
+    const CExit exit =
+        Program({"--run", "--list", path, "--csv", "--csv-separator", ";", "--pause", "0", "--pages", "5", "--no-notify"},
+                &err);
+    EXPECT_EQ(exit.code, 0) << err;
+    const std::vector<std::string> lines = LinesOf(exit.out);
+    ASSERT_EQ(lines.size(), 4u) << exit.out;
+    EXPECT_EQ(lines[0], "time;domain;keyword;language;page_limit;outcome;page;position;overall;link;market;device;" +
+                            Shop(2));
+    // Each row in the file's order; a competitor's column is empty for the
+    // domains it is none of, and where it was not on the pages searched.
+    const std::string rows[] = {";" + Shop(0) + ";" + Keyword(0, 1) + ";de;5;found;2;1;11;",
+                                ";" + Shop(1) + ";" + Keyword(1, 2) + ";de;5;",
+                                ";" + Shop(2) + ";" + Keyword(2, 0) + ";de;5;found;1;3;3;"};
+    const std::string ends[] = {";de;desktop;", ";at;mobile;", ";de;desktop;"};
+    for (std::size_t n = 0; n < 3; ++n)
+    {
+        EXPECT_NE(lines[n + 1].find(rows[n]), std::string::npos) << "expected " << rows[n] << ", got: " << lines[n + 1];
+        EXPECT_TRUE(EndsWith(lines[n + 1], ends[n])) << "expected the end " << ends[n] << ", got: " << lines[n + 1];
+    }
+    EXPECT_EQ(exit.out.size(), exit.out.rfind("\r\n") + 2) << "every line ends in CR LF";
 }
 
 TEST_F(ListCommandLineTest, UnusualTrafficStopsEveryBrowserAndEndsWithThree)
@@ -764,6 +804,10 @@ TEST_F(ListCommandLineTest, UnusualTrafficStopsEveryBrowserAndEndsWithThree)
         return line.find("\tnot_searched\t") != std::string::npos;
     });
     EXPECT_GE(notSearched, 30) << exit.out;
+    // ...each with all its fields, as an answered row has them.
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << "expected 7 fields, got: " << line;
+    EXPECT_NE(exit.out.find("\tnot_searched\t-\t-\tshop3.example\tde\tdesktop\n"), std::string::npos) << exit.out;
     // The answers before the block are in the history.
     std::size_t found = 0;
     for (const CHistoryRow& row : Stored())
