@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -110,7 +112,34 @@ std::string CsvLine(const CHistoryRow& row, const std::vector<CCompetitorColumn>
 }
 
 // The exit status of --export-csv when the history holds nothing to export.
-constexpr int EXIT_NOTHING_TO_EXPORT = 4;
+constexpr int EXIT_NOTHING_TO_EXPORT = EXIT_HISTORY;
+
+// Whether standard output took everything written to it so far; a script
+// reading a full disk's or a closed pipe's output would take it for all.
+// Told once.
+bool StdoutWritten()
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return true;
+    const int why = errno;
+    static bool told = false;
+    if (!told)
+        std::fprintf(stderr, "trevano: standard output could not be written: %s\n", std::strerror(why));
+    told = true;
+    return false;
+}
+
+// Set by the history writer's thread when an answer could not be stored.
+std::atomic<bool> g_bHistoryFailed{false};
+
+// What the history cannot do is told once per program start: a list of
+// thousands of rows would say it for each.
+void TellHistoryOnce(const std::string& line)
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "trevano: %s\n", line.c_str());
+}
 
 // Opens the history, telling on stderr of a damaged file moved aside (each
 // program start opens the file several times: the first one tells).
@@ -126,10 +155,16 @@ bool OpenHistory(CHistoryStore& store, std::string& error)
 // What the history writer could not do, one line each.
 void TellHistoryWriteError(const std::string& reason)
 {
+    // A damaged file set aside: the answer went into a new one.
     if (IsDamagedFileText(reason))
+    {
         std::fprintf(stderr, "trevano: %s\n", reason.c_str());
-    else
-        std::fprintf(stderr, "trevano: the history could not be saved: %s\n", reason.c_str());
+        return;
+    }
+    // Old pages that stay are no answer lost.
+    if (reason.rfind("old result pages could not be removed", 0) != 0)
+        g_bHistoryFailed = true;
+    TellHistoryOnce("the history could not be saved: " + reason);
 }
 
 // The domain's competitors: those given on the command line, stored for it
@@ -140,7 +175,7 @@ std::vector<std::string> CompetitorsOf(const std::string& domain, const std::vec
     std::string error;
     if (!OpenHistory(store, error))
     {
-        std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
+        TellHistoryOnce("the history could not be opened: " + error);
         return given;
     }
     if (given.empty())
@@ -248,8 +283,12 @@ int Run(const CCommandLine& command)
             output += Line(rows[n], results[n].nPage, results[n].nPosition, own);
         }
     std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
+    const bool written = StdoutWritten();
     NotifyMoves(command, answers, input.bGerman);
+    if (runner.History() != nullptr)
+        runner.History()->Drain(runner.History()->drainTimeout);
+    if (!written)
+        return EXIT_NO_PAGE;
 
     if (input.engineHold->IsHeld())
     {
@@ -260,7 +299,9 @@ int Run(const CCommandLine& command)
         return result.eOutcome != EOutcome::LoadFailed && result.eOutcome != EOutcome::Offline &&
                result.eOutcome != EOutcome::Failed;
     });
-    return anyPage ? 0 : EXIT_NO_PAGE;
+    if (!anyPage)
+        return EXIT_NO_PAGE;
+    return g_bHistoryFailed ? EXIT_HISTORY : 0;
 }
 
 // "  12 of 200 rows, about 4 min left", over the line before.
@@ -300,7 +341,7 @@ int RunList(const CCommandLine& command)
     // What each row's search answered last, for --resume and the notification.
     CHistoryStore store(CHistoryStore::DefaultPath());
     if (!OpenHistory(store, error))
-        std::fprintf(stderr, "trevano: the history could not be opened: %s\n", error.c_str());
+        TellHistoryOnce("the history could not be opened: " + error);
     std::vector<std::optional<CHistoryRow>> before(list.rows.size());
     std::vector<std::size_t> toRun;
     std::vector<std::optional<std::string>> lines(list.rows.size());
@@ -360,8 +401,9 @@ int RunList(const CCommandLine& command)
             ++printed;
             any = true;
         }
+        // Told at the first failure, while errno still says why.
         if (any)
-            std::fflush(stdout);
+            StdoutWritten();
     };
     flush();
     std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>> answers;
@@ -397,13 +439,19 @@ int RunList(const CCommandLine& command)
     if (terminal)
         std::fputs("\r\033[K", stderr);
     NotifyMoves(command, answers, options.bGerman);
+    if (runner.History() != nullptr)
+        runner.History()->Drain(runner.History()->drainTimeout);
+    if (!StdoutWritten())
+        return EXIT_NO_PAGE;
 
     if (outcome.eHeld != EUserPage::None)
     {
         std::fprintf(stderr, "trevano: %s\n", EngineAsksText(outcome.eHeld).c_str());
         return EXIT_ENGINE_ASKS;
     }
-    return anyPage || rows.empty() ? 0 : EXIT_NO_PAGE;
+    if (!anyPage && !rows.empty())
+        return EXIT_NO_PAGE;
+    return g_bHistoryFailed ? EXIT_HISTORY : 0;
 }
 
 int ExportCsv(const CCommandLine& command)
@@ -482,7 +530,7 @@ int ExportCsv(const CCommandLine& command)
     if (command.strOutput.empty())
     {
         std::fwrite(csv.data(), 1, csv.size(), stdout);
-        return 0;
+        return StdoutWritten() ? 0 : EXIT_NO_PAGE;
     }
     std::ofstream file(command.strOutput, std::ios::binary);
     file << csv;
@@ -589,9 +637,11 @@ public:
             "browser asks it for anything more: the answers so far are kept, the rows\n"
             "not searched are printed as not_searched, and the exit status is 3.\n"
             "\n"
-            "Exit status: 0 done; 1 usage error; 2 no result page could be loaded (or the\n"
-            "history could not be read for --export-csv); 3 the search engine asked for a\n"
-            "person; 4 --export-csv found nothing to export.\n"
+            "Exit status: 0 done; 1 usage error; 2 no result page could be loaded, standard\n"
+            "output could not be written (or the history could not be read for\n"
+            "--export-csv); 3 the search engine asked for a person; 4 the history could\n"
+            "not store an answer of --run or --list (told once; the lines are printed),\n"
+            "or --export-csv found nothing to export.\n"
             "A run needs a display, as every browser does: from a timer, start it as\n"
             "  xvfb-run -a trevano --run\n"
             "History: $XDG_DATA_HOME/trevano/history.sqlite (default ~/.local/share/trevano/);\n"
@@ -874,7 +924,7 @@ int RunCommandLine(const CCommandLine& command)
     {
     case CCommandLine::EMode::Help:
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return StdoutWritten() ? 0 : EXIT_NO_PAGE;
     case CCommandLine::EMode::Run:
         return command.list ? RunList(command) : Run(command);
     case CCommandLine::EMode::ExportCsv:

@@ -73,6 +73,9 @@ constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_NO_PAGE = 2;
 // The search engine asked for a person (consent, "unusual traffic").
 constexpr int EXIT_ENGINE_ASKS = 3;
+// --run, --list: an answer could not be stored in the history (its line
+// was printed); --export-csv: nothing to export.
+constexpr int EXIT_HISTORY = 4;
 // A --list row answered this long ago or less is skipped by --resume.
 constexpr std::chrono::hours RESUME_WITHIN{12};
 

@@ -338,10 +338,11 @@ protected:
 
     // Runs the program with these arguments and this test's environment
     // (search host, settings and history directories); what it writes on
-    // stderr goes into `err` when given.
-    CExit Program(const std::vector<std::string>& args, std::string* err = nullptr)
+    // stderr goes into `err` when given; stdout into `stdoutPath` when given.
+    CExit Program(const std::vector<std::string>& args, std::string* err = nullptr,
+                  const std::string& stdoutPath = std::string())
     {
-        const std::string outPath = m_dir + "/stdout.txt";
+        const std::string outPath = stdoutPath.empty() ? m_dir + "/stdout.txt" : stdoutPath;
         const std::string errPath = m_dir + "/stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -364,8 +365,11 @@ protected:
         // The child's browsers need no events of ours: a plain wait.
         if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             result.code = WEXITSTATUS(status);
-        std::ifstream out(outPath, std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        if (stdoutPath.empty())
+        {
+            std::ifstream out(outPath, std::ios::binary);
+            result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        }
         if (err != nullptr)
         {
             std::ifstream errors(errPath, std::ios::binary);
@@ -532,6 +536,120 @@ TEST_F(CommandLineRunTest, AnExportThatCannotReadTheHistorySaysWhy)
               std::string::npos)
         << "got: " << err;
 }
+
+// Lines of the program's own on stderr holding `part` (the web engine may
+// add warnings of its own).
+std::size_t OwnLines(const std::string& err, const std::string& part)
+{
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = err.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        const std::string line = err.substr(start, end - start);
+        lines += line.rfind("trevano: ", 0) == 0 && line.find(part) != std::string::npos;
+    }
+    return lines;
+}
+
+// What the program writes on a full disk (/dev/full): exit status 2 and one
+// line, whatever it was asked to write.
+struct CWriteError
+{
+    const char* name;
+    std::vector<std::string> args; // LIST stands for a list file of two rows
+};
+
+void PrintTo(const CWriteError& write, std::ostream* out)
+{
+    *out << write.name;
+}
+
+class WriteErrorTest : public CommandLineRunTest, public ::testing::WithParamInterface<CWriteError>
+{
+};
+
+TEST_P(WriteErrorTest, EndsWithTwoAndOneLine)
+{
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        CHistoryRow row;
+        row.when = std::chrono::system_clock::now();
+        row.strDomain = DOMAIN;
+        row.strKeyword = "old";
+        row.strOutcome = "not_found";
+        ASSERT_TRUE(store.Add({row}, error)) << error;
+    }
+    const std::string list = m_dir + "/list.csv";
+    std::ofstream(list) << "domain;keyword\n" << DOMAIN << ";shoes\n" << DOMAIN << ";socks\n";
+    std::vector<std::string> args = GetParam().args;
+    std::replace(args.begin(), args.end(), std::string("LIST"), list);
+    std::string err;
+    const CExit exit = Program(args, &err, "/dev/full");
+    EXPECT_EQ(exit.code, 2) << "expected 2, got " << exit.code << "; stderr: " << err;
+    EXPECT_EQ(OwnLines(err, "standard output could not be written: No space left on device"), 1u)
+        << "expected one line, got: " << err;
+    EXPECT_EQ(OwnLines(err, ""), 1u) << "expected no other line of ours, got: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteErrorTest,
+    ::testing::Values(
+        // The history as CSV.
+        CWriteError{"Export", {"--export-csv"}},
+        // A run's lines, and as CSV.
+        CWriteError{"Run", {"--run", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5", "--no-notify"}},
+        CWriteError{"RunCsv", {"--run", "--csv", "--domain", DOMAIN, "--keyword", "shoes", "--pages", "5", "--no-notify"}},
+        // A list's lines, written as they come.
+        CWriteError{"List", {"--run", "--list", "LIST", "--pause", "0", "--pages", "5", "--no-notify"}},
+        // The usage text.
+        CWriteError{"Help", {"--help"}}),
+    [](const ::testing::TestParamInfo<CWriteError>& info) { return std::string(info.param.name); });
+
+// A history that cannot store the answers (a file where its directory
+// belongs): the lines are printed, the run ends with 4, told once.
+struct CUnsaved
+{
+    const char* name;
+    std::vector<std::string> args; // LIST stands for a list file of three rows
+    std::size_t lines;
+};
+
+void PrintTo(const CUnsaved& unsaved, std::ostream* out)
+{
+    *out << unsaved.name;
+}
+
+class UnsavedHistoryTest : public CommandLineRunTest, public ::testing::WithParamInterface<CUnsaved>
+{
+};
+
+TEST_P(UnsavedHistoryTest, EndsWithFourAndSaysSoOnce)
+{
+    std::filesystem::create_directories(m_dir + "/data");
+    std::ofstream(m_dir + "/data/trevano") << "not a directory";
+    const std::string list = m_dir + "/list.csv";
+    std::ofstream(list) << "domain;keyword\n" << DOMAIN << ";shoes\n" << DOMAIN << ";socks\n" << DOMAIN << ";boots\n";
+    std::vector<std::string> args = GetParam().args;
+    std::replace(args.begin(), args.end(), std::string("LIST"), list);
+    std::string err;
+    const CExit exit = Program(args, &err);
+    EXPECT_EQ(exit.code, 4) << "expected 4, got " << exit.code << "; stderr: " << err;
+    EXPECT_EQ(OwnLines(err, "histor"), 1u) << "expected one line of the history, got: " << err;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(exit.out.begin(), exit.out.end(), '\n')), GetParam().lines)
+        << "expected every answer printed, got: " << exit.out;
+    EXPECT_EQ(exit.out.rfind("shoes\tfound\t1\t4\t", 0), 0u) << exit.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnsavedHistoryTest,
+    ::testing::Values(
+        // Two keywords of one run.
+        CUnsaved{"Run", {"--run", "--domain", DOMAIN, "--keyword", "shoes", "--keyword", "socks", "--pages", "5",
+                         "--no-notify"}, 2},
+        // Three rows of a list, each stored on its own.
+        CUnsaved{"List", {"--run", "--list", "LIST", "--pause", "0", "--pages", "5", "--no-notify"}, 3}),
+    [](const ::testing::TestParamInfo<CUnsaved>& info) { return std::string(info.param.name); });
 
 class CompetitorCommandLineTest : public CommandLineRunTest
 {
