@@ -152,7 +152,8 @@ bool OpenHistory(CHistoryStore& store, std::string& error)
     return opened;
 }
 
-// What the history writer could not do, one line each.
+// What the history writer could not do: a damaged file set aside as it
+// happens, anything else once.
 void TellHistoryWriteError(const std::string& reason)
 {
     // A damaged file set aside: the answer went into a new one.
