@@ -894,6 +894,21 @@ std::string UsageText()
 CRunInput RunInputOf(const CCommandLine& command)
 {
     CRunSettings settings = CRunSettings::Load();
+    // What the stored settings held out of range is said, unless an option
+    // gives the value for this run.
+    const std::pair<const char*, bool> given[] = {{"NUMPAGES=", command.pages.has_value()},
+                                                  {"MARKET=", command.market.has_value()},
+                                                  {"DEVICE=", command.device.has_value()},
+                                                  {"PAUSE=", command.pause.has_value()},
+                                                  {"PARALLEL=", command.parallel.has_value()}};
+    for (const std::string& note : settings.notes)
+    {
+        const bool overridden = std::any_of(std::begin(given), std::end(given), [&](const auto& option) {
+            return option.second && note.rfind(option.first, 0) == 0;
+        });
+        if (!overridden)
+            std::fprintf(stderr, "trevano: %s\n", note.c_str());
+    }
     if (command.domain)
         settings.strDomain = *command.domain;
     if (command.pages)

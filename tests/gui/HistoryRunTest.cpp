@@ -379,6 +379,25 @@ protected:
     }
 };
 
+// A stored page limit outside the list keeps its meaning (page 1 alone)
+// and is said, with the hint to --pages; given with --pages, nothing is said.
+TEST_F(CommandLineRunTest, AStoredPageLimitOutOfRangeIsSaid)
+{
+    std::filesystem::create_directories(m_configDir);
+    std::ofstream(m_configDir + "/trevano.INI") << "[MAIN]\nKEY0=red shoes\nNUMPAGES=99\nURL=myshop.example\n";
+    std::string err;
+    const CExit exit = Program({"--run"}, &err);
+    EXPECT_EQ(exit.code, 0) << err;
+    EXPECT_EQ(Offsets("red+shoes"), FirstPages(1)) << "page 1 alone";
+    EXPECT_NE(err.find("trevano: NUMPAGES=99 in " + m_configDir + "/trevano.INI is out of range: no page limit, so "
+                       "only page 1 is searched (give one with --pages)\n"),
+              std::string::npos)
+        << err;
+    err.clear();
+    EXPECT_EQ(Program({"--run", "--pages", "5"}, &err).code, 0);
+    EXPECT_EQ(err.find("NUMPAGES"), std::string::npos) << err;
+}
+
 TEST_F(CommandLineRunTest, RunPrintsOneLinePerKeywordAndStoresThem)
 {
     const CExit exit = Program({"--run", "--domain", "  http://myshop.example ", "--keyword", "shoes", "--keyword",

@@ -48,7 +48,15 @@ protected:
     {
         delete m_dlg;
         m_dlg = nullptr;
-        std::filesystem::remove_all(m_dir);
+        // A program the test started may leave web processes that write
+        // their last data into the directory for a moment after it ended.
+        WaitFor(
+            [this] {
+                std::error_code error;
+                std::filesystem::remove_all(m_dir, error);
+                return !std::filesystem::exists(m_dir, error);
+            },
+            std::chrono::seconds(30));
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
         CAppEnvironment::OverrideAppDirForTesting(std::nullopt);
