@@ -89,25 +89,37 @@ if [ -n "$wm" ]; then
     exit 1
   fi
   # A configuration of its own: no session, no desktop of the user's.
-  DISPLAY=":$display" XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/openbox.log" 2>&1 </dev/null &
-  wm_pid=$!
-  # Never left behind on a pooled server, also when the test is killed.
-  trap 'kill "$wm_pid" 2>/dev/null' EXIT
-  trap 'exit 143' TERM INT
-  # Managing once it names itself on the root window (at most 30 s).
-  tries=0
-  until DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 300 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
-      echo "with-xvfb.sh: the window manager did not start:" >&2
-      cat "$dir/openbox.log" >&2
-      kill "$wm_pid" 2>/dev/null
-      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-      rm -rf "$dir"
-      exit 1
+  # A pooled server that is resetting after the test before refuses a
+  # first connection now and then: the manager is started again then.
+  for attempt in 1 2 3; do
+    DISPLAY=":$display" XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/openbox.log" 2>&1 </dev/null &
+    wm_pid=$!
+    # Never left behind on a pooled server, also when the test is killed.
+    trap 'kill "$wm_pid" 2>/dev/null' EXIT
+    trap 'exit 143' TERM INT
+    # Managing once it names itself on the root window (at most 30 s).
+    tries=0
+    until DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+      tries=$((tries + 1))
+      if [ "$tries" -gt 300 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+        break
+      fi
+      sleep 0.1
+    done
+    if [ "$tries" -le 300 ] && kill -0 "$wm_pid" 2>/dev/null; then
+      break
     fi
-    sleep 0.1
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
   done
+  if [ -z "$wm_pid" ]; then
+    echo "with-xvfb.sh: the window manager did not start:" >&2
+    cat "$dir/openbox.log" >&2
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$dir"
+    exit 1
+  fi
 fi
 # A session bus address of the test's own, where nothing listens: without
 # one, D-Bus launches a bus through the X server for whatever asks (with
