@@ -677,12 +677,27 @@ bool Take(const std::string& name, const std::string& value, CCommandLine& comma
     else if (name == "csv")
         command.bCsv = true;
     else if (name == "domain")
+    {
+        // As long as a list's row may hold: no host is longer.
+        if (CleanDomain(value).size() > MAX_DOMAIN_BYTES)
+        {
+            error = "--domain takes at most " + std::to_string(MAX_DOMAIN_BYTES) + " bytes";
+            return false;
+        }
         command.domain = value;
+    }
     else if (name == "keyword")
     {
         if (command.keywords.size() == SLOT_COUNT)
         {
             error = "at most " + std::to_string(SLOT_COUNT) + " keywords";
+            return false;
+        }
+        std::string trimmed = value;
+        TrimWhiteSpace(trimmed);
+        if (trimmed.size() > MAX_KEYWORD_BYTES)
+        {
+            error = "--keyword takes at most " + std::to_string(MAX_KEYWORD_BYTES) + " bytes";
             return false;
         }
         command.keywords.push_back(value);

@@ -223,7 +223,26 @@ const ErrorCase ERROR_CASES[] = {
      "--domain needs a value, not the option --pages", false},
     {"OptionAfterEquals", {"--run", "--keyword=--csv"}, "--keyword needs a value, not the option --csv", false},
     {"OptionForLastValue", {"--run", "--list", "--resume"}, "--list needs a value, not the option --resume", false},
+    // As long as a list's row may hold, and no longer.
+    {"KeywordPastTheLimit", {"--run", "--domain", "myshop.example", "--keyword", std::string(2049, 'k')},
+     "--keyword takes at most 2048 bytes", false},
+    {"DomainPastTheLimit", {"--run", "--domain", std::string(250, 'd') + ".com", "--keyword", "shoes"},
+     "--domain takes at most 253 bytes", false},
 };
+
+// At the limits a keyword and a domain are taken, blanks around a keyword
+// not counted.
+TEST(CommandLineLimitTest, AKeywordAndADomainAtTheirLimitsAreTaken)
+{
+    CCommandLine command;
+    std::string error;
+    const std::string keyword = "  " + std::string(2048, 'k') + "  ";
+    const std::string domain = "http://" + std::string(249, 'd') + ".com";
+    ASSERT_TRUE(ParseCommandLine({"--run", "--domain", domain, "--keyword", keyword}, command, error)) << error;
+    ASSERT_EQ(command.keywords.size(), 1u);
+    EXPECT_EQ(command.keywords[0], keyword);
+    EXPECT_EQ(command.domain, domain);
+}
 
 class CommandLineErrorTest : public ::testing::TestWithParam<ErrorCase>
 {
