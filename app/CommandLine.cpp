@@ -207,13 +207,9 @@ std::string EngineAsksText(EUserPage why)
 
 // One notification for the places that moved, unless turned off; a
 // session without a notification service is no error.
-void NotifyMoves(const CCommandLine& command,
-                 const std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>>& answers, bool german)
+void NotifyMoves(const CCommandLine& command, const std::vector<CRankMove>& moves, bool german)
 {
-    if (!command.bNotify)
-        return;
-    const std::vector<CRankMove> moves = NotableMoves(answers);
-    if (!moves.empty())
+    if (command.bNotify && !moves.empty())
         SendDesktopNotification(NoticeSummary(moves, german), NoticeBody(moves, german));
 }
 
@@ -230,7 +226,8 @@ std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInpu
 
 int Run(const CCommandLine& command)
 {
-    CRunInput input = RunInputOf(command);
+    int keepDays = DEFAULT_PAGE_RETENTION_DAYS;
+    CRunInput input = RunInputOf(command, &keepDays);
     const bool anyKeyword = std::any_of(input.keywords.begin(), input.keywords.end(), [](std::string keyword) {
         TrimWhiteSpace(keyword);
         return !keyword.empty();
@@ -254,7 +251,7 @@ int Run(const CCommandLine& command)
     auto events = std::make_shared<CCollectedRun>();
     auto run = std::make_shared<CSearchRun>(input, events);
     CRunner runner;
-    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError);
+    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError, keepDays);
     if (runner.Start(run, nullptr))
         events->OnRunEnded();
     // The browsers live on this thread: it serves them while it waits.
@@ -285,7 +282,7 @@ int Run(const CCommandLine& command)
         }
     std::fwrite(output.data(), 1, output.size(), stdout);
     const bool written = StdoutWritten();
-    NotifyMoves(command, answers, input.bGerman);
+    NotifyMoves(command, NotableMoves(answers), input.bGerman);
     if (runner.History() != nullptr)
         runner.History()->Drain(runner.History()->drainTimeout);
     if (!written)
@@ -329,7 +326,8 @@ int RunList(const CCommandLine& command)
         std::fprintf(stderr, "trevano: %s, line %d: %s; skipped\n", command.list->c_str(), bad.nLine,
                      bad.strReason.c_str());
 
-    const CRunInput base = RunInputOf(command);
+    int keepDays = DEFAULT_PAGE_RETENTION_DAYS;
+    const CRunInput base = RunInputOf(command, &keepDays);
     CListRunOptions options;
     options.bGerman = base.bGerman;
     options.strMarket = base.strMarket;
@@ -381,7 +379,7 @@ int RunList(const CCommandLine& command)
     for (std::size_t r : toRun)
         rows.push_back(list.rows[r]);
     CRunner runner;
-    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError);
+    runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError, keepDays);
     // Lines go out in the file's order, each as soon as those before it are there.
     std::size_t printed = 0;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
@@ -399,6 +397,9 @@ int RunList(const CCommandLine& command)
             if (!any && terminal)
                 std::fputs("\r\033[K", stderr);
             std::fputs(lines[printed]->c_str(), stdout);
+            // Out is out: a long list keeps no line it has written.
+            lines[printed] = std::string();
+            lines[printed]->shrink_to_fit();
             ++printed;
             any = true;
         }
@@ -407,12 +408,16 @@ int RunList(const CCommandLine& command)
             StdoutWritten();
     };
     flush();
-    std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>> answers;
+    // Only the moves worth telling are kept to the end, not the answers.
+    std::vector<CRankMove> moves;
     bool anyPage = false;
     options.onAnswer = [&](std::size_t n, const CSlotResult& result, const CRunInput& input) {
         runner.Record({result}, input);
         const CHistoryRow row = HistoryRowOf(result, input);
-        answers.emplace_back(before[toRun[n]], row);
+        if (command.bNotify)
+            for (CRankMove& move : NotableMoves({{before[toRun[n]], row}}))
+                moves.push_back(std::move(move));
+        before[toRun[n]].reset();
         anyPage = anyPage || (result.eOutcome != EOutcome::LoadFailed && result.eOutcome != EOutcome::Offline &&
                               result.eOutcome != EOutcome::Failed);
         lines[toRun[n]] = lineOf(row, result.nPage, result.nPosition);
@@ -427,7 +432,7 @@ int RunList(const CCommandLine& command)
     runner.WaitForWorkers(WORKER_END_TIMEOUT);
     // The rows not searched, named as such in their place.
     for (std::size_t n = 0; n < rows.size(); ++n)
-        if (!outcome.answers[n])
+        if (!outcome.answered[n])
         {
             CSlotResult unsearched;
             unsearched.strKeyword = rows[n].strKeyword;
@@ -439,7 +444,7 @@ int RunList(const CCommandLine& command)
     flush();
     if (terminal)
         std::fputs("\r\033[K", stderr);
-    NotifyMoves(command, answers, options.bGerman);
+    NotifyMoves(command, moves, options.bGerman);
     if (runner.History() != nullptr)
         runner.History()->Drain(runner.History()->drainTimeout);
     if (!StdoutWritten())
@@ -906,9 +911,11 @@ std::string UsageText()
     return parser.Parser().GetUsageString().utf8_string();
 }
 
-CRunInput RunInputOf(const CCommandLine& command)
+CRunInput RunInputOf(const CCommandLine& command, int* pageRetentionDays)
 {
     CRunSettings settings = CRunSettings::Load();
+    if (pageRetentionDays != nullptr)
+        *pageRetentionDays = settings.nPageRetentionDays;
     // What the stored settings held out of range is said, unless an option
     // gives the value for this run.
     const std::pair<const char*, bool> given[] = {{"NUMPAGES=", command.pages.has_value()},

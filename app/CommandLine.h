@@ -66,7 +66,7 @@ std::string UsageText();
 
 // A run's input: the stored settings with what the command line says for
 // this run; stores nothing.
-CRunInput RunInputOf(const CCommandLine& command);
+CRunInput RunInputOf(const CCommandLine& command, int* pageRetentionDays = nullptr);
 
 // Exit codes of a run from the command line.
 constexpr int EXIT_USAGE = 1;

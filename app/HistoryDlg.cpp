@@ -286,9 +286,23 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     SetEscapeId(ID_CLOSE_HISTORY);
 
     CHistoryStore store(m_strPath);
-    std::string error;
-    if (store.Open(error))
+    std::string error, aside;
+    if (store.Open(error, &aside))
         m_domains = store.Domains();
+    // A damaged file is set aside by this first look at it: the window
+    // shows the new, empty one, and says why, once it is on the screen.
+    if (!aside.empty() || !store.IsOpen())
+    {
+        const std::string text =
+            !aside.empty()
+                ? (german ? "Die Verlaufsdatei war beschädigt und wurde beiseitegelegt:\n\n" + DamagedFileText(aside) +
+                                "\n\nDie neuen Ergebnisse werden in einer neuen Verlaufsdatei gespeichert."
+                          : "The history file was damaged and has been set aside:\n\n" + DamagedFileText(aside) +
+                                "\n\nNew results are stored in a new history file.")
+            : german ? "Der Verlauf konnte nicht gelesen werden:\n\n" + m_strPath + ": " + error
+                     : "The history could not be read:\n\n" + m_strPath + ": " + error;
+        CallAfter([this, text] { ShowMessageBox(this, text, "Trevano", wxOK | wxICON_WARNING); });
+    }
     for (const std::string& name : m_domains)
         m_comboDomain->Append(U8(name));
     const auto chosen = std::find(m_domains.begin(), m_domains.end(), domain);

@@ -82,14 +82,14 @@ CRunInput ListRowInput(const CListRow& row, const CListRunOptions& options, int 
 CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows, const CListRunOptions& options)
 {
     CListRunResult outcome;
-    outcome.answers.resize(rows.size());
-    outcome.inputs.resize(rows.size());
+    outcome.answered.resize(rows.size());
     auto events = std::make_shared<CListEvents>();
     auto gate = std::make_shared<CLoadGate>(std::clamp(options.nParallel, 1, SLOT_COUNT));
     auto hold = std::make_shared<CEngineHold>();
 
     std::array<std::shared_ptr<CSearchRun>, SLOT_COUNT> running;
     std::array<std::size_t, SLOT_COUNT> rowOf{};
+    std::array<CRunInput, SLOT_COUNT> inputOf; // of the running rows
     std::optional<CRunInput> runningInput; // of any running row: the languages in use
     const auto started = std::chrono::steady_clock::now();
     std::size_t next = 0;
@@ -98,13 +98,11 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
     const auto busy = [&] {
         return std::count_if(running.begin(), running.end(), [](const auto& run) { return run != nullptr; });
     };
-    const auto finish = [&](std::size_t row, const CSlotResult& result) {
+    const auto finish = [&](std::size_t row, const CSlotResult& result, const CRunInput& input) {
         ++done;
         if (options.onAnswer)
-            options.onAnswer(row, result, outcome.inputs[row]);
-        // Its pages went to onAnswer: a list of thousands keeps the answers only.
-        outcome.answers[row] = result;
-        outcome.answers[row]->pages = {};
+            options.onAnswer(row, result, input);
+        outcome.answered[row] = true;
         if (options.onProgress)
         {
             const auto spent = std::chrono::steady_clock::now() - started;
@@ -128,23 +126,23 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
                 break;
             input.loadGate = gate;
             input.engineHold = hold;
-            outcome.inputs[next] = input;
             auto run = std::make_shared<CSearchRun>(input, std::make_shared<CListEvents::CRow>(events, next));
             if (!run->HasKeyword(slot))
             {
                 // A keyword the engine's rules cannot search: no answer.
-                finish(next, SlotResult(*run, slot, EOutcome::Failed));
+                finish(next, SlotResult(*run, slot, EOutcome::Failed), input);
                 ++next;
                 continue;
             }
             if (!runner.Workers().Start(slot, run))
             {
-                finish(next, SlotResult(*run, slot, EOutcome::Failed));
+                finish(next, SlotResult(*run, slot, EOutcome::Failed), input);
                 ++next;
                 continue;
             }
             running[static_cast<std::size_t>(slot)] = run;
             rowOf[static_cast<std::size_t>(slot)] = next;
+            inputOf[static_cast<std::size_t>(slot)] = input;
             runningInput = input;
             ++next;
         }
@@ -161,14 +159,19 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
             break;
         for (const CListEvents::CArrived& arrived : events->Take())
         {
+            CRunInput input;
             for (std::size_t slot = 0; slot < running.size(); ++slot)
                 if (running[slot] && rowOf[slot] == arrived.row)
+                {
                     running[slot].reset();
+                    input = std::move(inputOf[slot]);
+                    inputOf[slot] = CRunInput{};
+                }
             // A row stopped because the engine wanted a person was not
             // searched; the row that met the page was.
             if (arrived.result.eOutcome == EOutcome::Stopped && hold->IsHeld())
                 continue;
-            finish(arrived.row, arrived.result);
+            finish(arrived.row, arrived.result, input);
         }
     }
     outcome.eHeld = hold->IsHeld() ? hold->Why() : EUserPage::None;

@@ -36,11 +36,11 @@ struct CListRunOptions
 
 struct CListRunResult
 {
-    // Per row, in the list's order, without their pages (onAnswer had
-    // them); none for a row not searched (the engine asked for a person
-    // first, or Quit).
-    std::vector<std::optional<CSlotResult>> answers;
-    std::vector<CRunInput> inputs;
+    // Per row, in the list's order: whether it was answered (onAnswer had
+    // the answer; nothing more of it is kept, so that a long list runs in
+    // the memory of its running rows); not, for a row not searched (the
+    // engine asked for a person first, or Quit).
+    std::vector<bool> answered;
     // What the engine asked for, when it did; the runs stopped there.
     EUserPage eHeld = EUserPage::None;
 };

@@ -263,7 +263,8 @@ bool CPositionDlg::OnInitDialog()
                                  if (CGuiLifetime::IsAlive(alive))
                                      OnHistoryError(reason);
                              });
-                         });
+                         },
+                         m_nPageRetentionDays);
 
     m_editDomain->SetFocus();
     return true;

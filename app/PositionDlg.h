@@ -185,6 +185,7 @@ private:
     EDevice m_eDevice = EDevice::Desktop;
     double m_dPauseSeconds = 0;
     int m_nParallel = SLOT_COUNT;
+    int m_nPageRetentionDays = DEFAULT_PAGE_RETENTION_DAYS;
     bool m_bSettingsPending = false;
     // The history window is asked for or open.
     bool m_bHistoryPending = false;

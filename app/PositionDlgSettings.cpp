@@ -27,6 +27,7 @@ void CPositionDlg::LoadSettings()
     m_eDevice = settings.eDevice;
     m_dPauseSeconds = settings.dPauseSeconds;
     m_nParallel = settings.nParallel;
+    m_nPageRetentionDays = settings.nPageRetentionDays;
 }
 
 CRunSettings CPositionDlg::Settings() const

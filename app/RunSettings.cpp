@@ -79,6 +79,10 @@ CRunSettings CRunSettings::Load()
     settings.nParallel = parallel >= 1 && parallel <= SLOT_COUNT ? parallel : SLOT_COUNT;
     if (profile.Has(SECTION, "PARALLEL") && settings.nParallel != parallel)
         note("PARALLEL", profile.GetString(SECTION, "PARALLEL", ""), "every keyword's pages load at the same time");
+    // From the same parse: a large file is read once a start.
+    const int days = profile.GetInt("HISTORY", "KEEP_PAGES_DAYS", 0);
+    // Past a hundred years it would overflow the clock's arithmetic.
+    settings.nPageRetentionDays = days > 0 && days <= 36500 ? days : DEFAULT_PAGE_RETENTION_DAYS;
     return settings;
 }
 
@@ -135,12 +139,4 @@ bool ParsePauseSeconds(const std::string& text, double& seconds)
 std::chrono::milliseconds PauseOf(double seconds)
 {
     return std::chrono::milliseconds(static_cast<long long>(std::max(seconds, 0.0) * 1000 + 0.5));
-}
-
-int PageRetentionDays()
-{
-    const int days = GetProfileInt("HISTORY", "KEEP_PAGES_DAYS", 0);
-    constexpr int DEFAULT_DAYS = static_cast<int>(DEFAULT_PAGE_RETENTION.count() / 24);
-    // Past a hundred years it would overflow the clock's arithmetic.
-    return days > 0 && days <= 36500 ? days : DEFAULT_DAYS;
 }

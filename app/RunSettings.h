@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HistoryStore.h"
 #include "SearchRun.h"
 
 // The page-limit list: 5, 10, 15, 20, 25.
@@ -16,6 +17,8 @@ constexpr int PAGE_LIMIT_ITEMS = 5;
 int PageLimitOfItem(int index);
 // The item of a page limit; -1 for a limit the list does not hold.
 int ItemOfPageLimit(int pageLimit);
+
+constexpr int DEFAULT_PAGE_RETENTION_DAYS = static_cast<int>(DEFAULT_PAGE_RETENTION.count() / 24);
 
 struct CRunSettings
 {
@@ -32,6 +35,10 @@ struct CRunSettings
     double dPauseSeconds = 0;
     int nParallel = SLOT_COUNT;
     std::array<std::string, SLOT_COUNT> keywords; // as typed
+    // How many days the result pages of an answer are kept: [HISTORY]
+    // KEEP_PAGES_DAYS, 400 when not set or not a positive number (read
+    // only: no window sets it).
+    int nPageRetentionDays = DEFAULT_PAGE_RETENTION_DAYS;
     // What Load found out of range, each read as its default (a page limit
     // outside the list as no choice: page 1 alone), one English sentence a
     // key, for the command line to tell; not stored.
@@ -58,6 +65,3 @@ bool ParsePauseSeconds(const std::string& text, double& seconds);
 // A pause in seconds as the run takes it.
 std::chrono::milliseconds PauseOf(double seconds);
 
-// How many days the result pages of an answer are kept: [HISTORY]
-// KEEP_PAGES_DAYS of the profile, 400 when not set or not a positive number.
-int PageRetentionDays();

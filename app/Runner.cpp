@@ -16,10 +16,10 @@ CRunner::~CRunner()
     m_workers.Quit();
 }
 
-void CRunner::KeepHistory(std::string path, std::function<void(const std::string&)> onError)
+void CRunner::KeepHistory(std::string path, std::function<void(const std::string&)> onError, int pageRetentionDays)
 {
     m_pHistory = std::make_unique<CHistoryWriter>(std::move(path), std::move(onError));
-    m_pHistory->pageRetention = std::chrono::hours(24 * PageRetentionDays());
+    m_pHistory->pageRetention = std::chrono::hours(24 * pageRetentionDays);
 }
 
 void CRunner::Record(const std::vector<CSlotResult>& results, const CRunInput& input)

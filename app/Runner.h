@@ -11,6 +11,7 @@
 
 #include "HistoryStore.h"
 #include "KeywordWorker.h"
+#include "RunSettings.h"
 #include "SearchRun.h"
 
 // How long closing waits for each worker, at most.
@@ -29,8 +30,10 @@ public:
 
     // Keeps the answers in the history file at `path`, opened by the
     // writer's own thread when the first answer comes. `onError` is called
-    // on that thread with the reason of every failed open or write.
-    void KeepHistory(std::string path, std::function<void(const std::string&)> onError);
+    // on that thread with the reason of every failed open or write. Result
+    // pages older than `pageRetentionDays` are dropped as answers come.
+    void KeepHistory(std::string path, std::function<void(const std::string&)> onError,
+                     int pageRetentionDays = DEFAULT_PAGE_RETENTION_DAYS);
     CHistoryWriter* History() const { return m_pHistory.get(); }
     // Hands answers of `input`'s run to the history, in this order.
     void Record(const std::vector<CSlotResult>& results, const CRunInput& input);

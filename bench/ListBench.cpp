@@ -69,12 +69,13 @@ double ListWay(CRunner& runner)
         options.onProgress = [](std::size_t done, std::size_t all, std::chrono::seconds) {
             std::fprintf(stderr, "%zu of %zu\n", done, all);
         };
-    const auto start = std::chrono::steady_clock::now();
-    const CListRunResult result = RunKeywordList(runner, rows, options);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::size_t answered = 0;
-    for (const auto& answer : result.answers)
-        answered += answer && answer->eOutcome == EOutcome::NotFound;
+    options.onAnswer = [&](std::size_t, const CSlotResult& result, const CRunInput&) {
+        answered += result.eOutcome == EOutcome::NotFound;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    RunKeywordList(runner, rows, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("rows answered not found: %zu of %zu\n", answered, rows.size());
     return seconds;
 }

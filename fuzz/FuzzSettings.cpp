@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (input.pagePause.count() < 0 || input.pagePause.count() > static_cast<long long>(MAX_PAUSE_SECONDS) * 1000)
         __builtin_trap();
-    const int days = PageRetentionDays();
+    const int days = settings.nPageRetentionDays;
     if (days < 1 || days > 36500)
         __builtin_trap();
     return 0;

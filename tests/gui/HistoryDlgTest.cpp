@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "DamagedHistory.h"
 #include "DialogFixture.h"
 #include "HistoryDlg.h"
 #include "ModalAnswerer.h"
@@ -188,6 +189,39 @@ TEST_F(HistoryDlgTest, ShowsTheChosenDomainAsTableAndChartAndExportsIt)
     history.m_comboDomain->ProcessWindowEvent(choose);
     ASSERT_EQ(history.m_list->GetItemCount(), 1);
     EXPECT_EQ(history.m_list->GetTextValue(0, 0).utf8_string(), "brot");
+}
+
+// A file damaged inside is set aside by the window's first look at it: the
+// window shows the new, empty history and says why, naming where the old
+// file went; nothing is said when the window opens again.
+TEST_F(HistoryDlgTest, ADamagedFileIsSetAsideAndSaidWhenTheWindowOpens)
+{
+    WriteJunkOverSecondPage(m_path);
+    CModalAnswerer answerer(CModalAnswerer::AnswerBoxesWithOk);
+    {
+        CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+        ASSERT_TRUE(WaitFor([&] { return !answerer.Dialogs().empty(); }, 30s)) << "nothing said";
+        EXPECT_EQ(history.m_comboDomain->GetCount(), 0u) << "the new file has no answers";
+        EXPECT_EQ(history.m_list->GetItemCount(), 0);
+    }
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir + "/data/trevano"))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos &&
+            entry.path().string().find("-wal") == std::string::npos &&
+            entry.path().string().find("-shm") == std::string::npos)
+            aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    const std::string& message = answerer.Dialogs()[0].message;
+    EXPECT_EQ(message.rfind("Die Verlaufsdatei war beschädigt und wurde beiseitegelegt:", 0), 0u) << message;
+    EXPECT_NE(message.find(aside[0]), std::string::npos) << "where the old file went: " << message;
+
+    {
+        CHistoryDlg again(nullptr, m_path, "myshop.example", true);
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+    EXPECT_EQ(answerer.Dialogs().size(), 1u) << "the new file is whole";
 }
 
 TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <wx/choice.h>
 
+#include "DamagedHistory.h"
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
 #include "ModalAnswerer.h"
@@ -55,13 +56,7 @@ protected:
             row.strOutcome = "not_found";
             ASSERT_TRUE(store.Add({row}, error)) << error;
         }
-        const std::size_t pageSize = 4096; // SQLite's default, which the store keeps
-        ASSERT_GE(std::filesystem::file_size(HistoryPath()), 3 * pageSize);
-        std::fstream file(HistoryPath(), std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(static_cast<std::streamoff>(pageSize));
-        const std::string junk(pageSize, 'x');
-        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-        ASSERT_TRUE(file.flush());
+        WriteJunkOverSecondPage(HistoryPath());
     }
     // The files beside the history moved aside as damaged.
     std::vector<std::string> MovedAside() const

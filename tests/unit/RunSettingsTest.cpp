@@ -151,6 +151,21 @@ TEST_F(RunSettingsTest, PaceIsKeptOnceSetAndGivesTheRunItsPauseAndCap)
     EXPECT_EQ(CRunSettings::Load().nParallel, 10) << "out of range: all at once";
     EXPECT_EQ(CRunSettings::Load().dPauseSeconds, 0);
 }
+
+// The history's keeping time comes with the run settings, from the same
+// read of the file; anything but 1 to 36500 days is the default.
+TEST_F(RunSettingsTest, KeepingTimeOfResultPagesIsReadWithTheSettings)
+{
+    EXPECT_EQ(CRunSettings::Load().nPageRetentionDays, DEFAULT_PAGE_RETENTION_DAYS);
+    for (const auto& [stored, days] : {std::pair<const char*, int>{"30", 30}, {"36500", 36500}, {"36501", 400},
+                                       {"0", 400}, {"-5", 400}, {"soon", 400}})
+    {
+        WriteProfileString("HISTORY", "KEEP_PAGES_DAYS", stored);
+        EXPECT_EQ(CRunSettings::Load().nPageRetentionDays, days) << stored;
+    }
+    EXPECT_EQ(DEFAULT_PAGE_RETENTION_DAYS, 400);
+}
+
 // A stored value out of range reads as its default and is noted, once, for
 // the command line to tell; values in range and keys never set note nothing.
 struct StoredValueCase
