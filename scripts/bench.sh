@@ -20,6 +20,7 @@ done
 
 "$top/scripts/setup.sh" --packages libjpeg-turbo-progs
 cmake --build "$top/build" -j2 --target browser_bench run_bench image_bench webkit_floor history_bench list_bench \
+  list_memory_bench settings_bench \
   trevano start_bench minimal_dialog serp_check
 if [ "$before" = 1 ]; then
   src="$top/build-bench-before/src"
@@ -96,6 +97,10 @@ for i in 1 2 3; do
   "$xvfb" "$top/build/bench/list_bench" --list 2>/dev/null | grep searches | tee -a "$out/list"
   "$xvfb" "$top/build/bench/list_bench" --runs 2>/dev/null | grep searches | tee -a "$out/runs"
 done
+echo "== keyword list of 10,000 rows: the program's own memory every 1,000 lines"
+"$xvfb" "$top/build/bench/list_memory_bench" "$top/build/trevano" 10000 2>/dev/null | tail -1
+echo "== a settings file of 10 MB, read at start and written at close"
+"$top/build/bench/settings_bench"
 median() { grep -o "$2" "$1" | grep -o '[0-9][0-9.]*$' | sort -n | sed -n 2p; }
 list_s=$(median "$out/list" 'in [0-9.]*')
 runs_s=$(median "$out/runs" 'in [0-9.]*')
