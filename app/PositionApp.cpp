@@ -9,7 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
-#include "CommandLine.h"
+#include "Commands.h"
 #include "PositionDlg.h"
 
 namespace

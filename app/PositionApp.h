@@ -5,7 +5,7 @@
 
 #include <wx/app.h>
 
-#include "CommandLine.h"
+#include "Commands.h"
 
 class CPositionApp : public wxApp
 {

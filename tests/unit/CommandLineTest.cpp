@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
+#include "Commands.h"
 #include "ProfileDirTest.h"
 #include "RunSettings.h"
 
