@@ -217,8 +217,7 @@ std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInpu
     TrimWhiteSpace(trimmed);
     if (!store.IsOpen() || trimmed.empty())
         return std::nullopt;
-    return store.Last(input.strDomain, trimmed, MarketOf(input.strMarket, input.bGerman).code,
-                      DeviceCode(input.eDevice));
+    return store.Last(input.strDomain, trimmed, input.scope.strMarket, DeviceCode(input.scope.eDevice));
 }
 
 int Run(const CCommandLine& command)
@@ -327,8 +326,8 @@ int RunList(const CCommandLine& command)
     const CRunInput base = RunInputOf(command, &keepDays);
     CListRunOptions options;
     options.bGerman = base.bGerman;
-    options.strMarket = base.strMarket;
-    options.eDevice = base.eDevice;
+    options.strMarket = base.scope.strMarket;
+    options.eDevice = base.scope.eDevice;
     options.nPageLimit = base.nPageLimit;
     // A person reads a page before the next: the engine then sees one.
     options.pagePause = command.pause ? PauseOf(*command.pause) : std::chrono::seconds(3);

@@ -114,7 +114,7 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
         PrepareSource(source, *shared);
         if (source)
         {
-            source->PresentAs(run->Input().eDevice, run->Market());
+            source->PresentAs(run->Input().scope.eDevice, run->Market());
             source->ReadWhenReady(run->Engine().ReadyScript());
             // Without a user, a redirect to a page that needs one holds
             // every browser before the page itself has come.
@@ -130,9 +130,9 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
             else
                 source->WatchRedirects(nullptr);
             // The page found last time was another device's page.
-            if (run->Input().eDevice != lastDevice)
+            if (run->Input().scope.eDevice != lastDevice)
                 job.nFoundPage = -1;
-            lastDevice = run->Input().eDevice;
+            lastDevice = run->Input().scope.eDevice;
         }
         // Without a page source the slot ends without an answer; it is
         // still counted.

@@ -20,10 +20,21 @@ std::string CleanDomain(std::string typed)
     return typed;
 }
 
+namespace
+{
+// An input made without a market searches the language's.
+CRunInput WithMarket(CRunInput input)
+{
+    if (input.scope.strMarket.empty())
+        input.scope.strMarket = DefaultMarket(input.bGerman).code;
+    return input;
+}
+} // namespace
+
 CSearchRun::CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events)
-    : m_input(std::move(input))
+    : m_input(WithMarket(std::move(input)))
     , m_pEngine(m_input.pEngine != nullptr ? m_input.pEngine : &DefaultSerpRules())
-    , m_pMarket(&MarketOf(m_input.strMarket, m_input.bGerman))
+    , m_pMarket(&m_input.scope.Market())
     , m_pEvents(std::move(events))
 {
     for (int n = 0; n < SLOT_COUNT; ++n)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Market.h"
+#include "SearchScope.h"
 #include "SerpRules.h"
 
 constexpr int SLOT_COUNT = 10;
@@ -72,6 +73,7 @@ struct CSlotResult
     int nPosition = 0; // Found: the hit's place among the page's results; 0 when not one of them
     int nOverall = 0;  // Found: its place among all results; 0 when unknown
     std::string strLink; // Found: the link that holds the domain, as a reader knows it
+    CSearchScope scope;  // where and as what it was searched
     // LoadFailed: why; the HTTP status, and what the engine said.
     ELoadFailure eFailure = ELoadFailure::None;
     int nHttpStatus = 0;
@@ -131,9 +133,9 @@ struct CRunInput
     std::string strDomain; // cleaned: no blanks at the ends, no "http://"; matched as CDomainMatch cleans it
     int nPageLimit = 0;    // 5..25; 0 when none is chosen
     bool bGerman = true;
-    // The market's code; empty or unknown: the language's (MarketOf).
-    std::string strMarket;
-    EDevice eDevice = EDevice::Desktop;
+    // Where and as what: made where the input entered, the language's
+    // market when none was chosen.
+    CSearchScope scope;
     std::array<std::string, SLOT_COUNT> keywords;
     const CSerpRules* pEngine = nullptr; // null: the default engine
     // How long a slot shows a page that needs the user before it gives up.

@@ -580,6 +580,7 @@ CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome)
     result.nSlot = nSlot;
     result.strKeyword = run.Input().keywords[static_cast<std::size_t>(nSlot)];
     TrimWhiteSpace(result.strKeyword);
+    result.scope = run.Input().scope;
     result.eOutcome = outcome;
     result.when = std::chrono::system_clock::now();
     return result;

@@ -61,7 +61,7 @@ struct CListEvents
 // of markets with other languages wait until the running ones are done.
 bool SameLanguages(const CRunInput& a, const CRunInput& b)
 {
-    return MarketOf(a.strMarket, a.bGerman).languages == MarketOf(b.strMarket, b.bGerman).languages;
+    return a.scope.Market().languages == b.scope.Market().languages;
 }
 } // namespace
 
@@ -71,8 +71,8 @@ CRunInput ListRowInput(const CListRow& row, const CListRunOptions& options, int 
     input.strDomain = row.strDomain;
     input.nPageLimit = options.nPageLimit;
     input.bGerman = options.bGerman;
-    input.strMarket = !row.strMarket.empty() ? row.strMarket : options.strMarket;
-    input.eDevice = row.device.value_or(options.eDevice);
+    input.scope = SearchScopeOf(!row.strMarket.empty() ? row.strMarket : options.strMarket, options.bGerman,
+                                row.device.value_or(options.eDevice));
     input.keywords[static_cast<std::size_t>(nSlot)] = row.strKeyword;
     input.bInteractive = false;
     input.pagePause = options.pagePause;

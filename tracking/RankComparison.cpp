@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Market.h"
+#include "RunHistory.h"
 #include "TokenSplitter.h"
 #include "UrlText.h"
 
@@ -234,7 +235,9 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompet
 
 std::string SearchKeyOf(const CHistoryRow& row)
 {
-    return row.strMarket + '\n' + row.strDevice;
+    // The device as stored: one the program does not know keeps its own key.
+    CSearchScope scope = ScopeOf(row);
+    return scope.strEngine + ' ' + scope.strMarket + ' ' + row.strDevice;
 }
 
 std::string MarketShortName(const std::string& code)
@@ -259,9 +262,11 @@ std::string DeviceName(const std::string& device, bool german)
 
 std::string SearchName(const std::string& key, bool german)
 {
-    const std::size_t split = key.find('\n');
-    const std::string code = key.substr(0, split);
-    const std::string device = split == std::string::npos ? std::string() : key.substr(split + 1);
+    // "engine market device", as SearchKeyOf makes it.
+    const std::size_t first = key.find(' ');
+    const std::size_t second = first == std::string::npos ? first : key.find(' ', first + 1);
+    const std::string code = key.substr(first + 1, second - first - 1);
+    const std::string device = second == std::string::npos ? std::string() : key.substr(second + 1);
     const CMarket* market = FindMarket(code);
     const std::string name = market != nullptr ? (german ? market->nameDe : market->nameEn) : code;
     return name + ", " + DeviceName(device, german);

@@ -33,6 +33,15 @@ std::optional<EOutcome> HistoryOutcome(const std::string& name)
     return std::nullopt;
 }
 
+CSearchScope ScopeOf(const CHistoryRow& row)
+{
+    CSearchScope scope;
+    scope.strMarket = row.strMarket;
+    if (!ParseDevice(row.strDevice, scope.eDevice))
+        scope.eDevice = EDevice::Desktop;
+    return scope;
+}
+
 CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
 {
     CHistoryRow row;
@@ -40,8 +49,8 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
     row.strDomain = input.strDomain;
     row.strKeyword = result.strKeyword;
     row.bGerman = input.bGerman;
-    row.strMarket = MarketOf(input.strMarket, input.bGerman).code;
-    row.strDevice = DeviceCode(input.eDevice);
+    row.strMarket = input.scope.strMarket;
+    row.strDevice = DeviceCode(input.scope.eDevice);
     row.nPageLimit = input.nPageLimit;
     row.strOutcome = HistoryOutcomeName(result.eOutcome);
     if (result.eOutcome == EOutcome::Found)

@@ -14,3 +14,8 @@ std::optional<EOutcome> HistoryOutcome(const std::string& name);
 
 // The row that keeps a slot's answer of a run.
 CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input);
+
+// Where and as what a stored answer was searched. A market or device the
+// program does not know (a newer version's) stays as stored, so that such
+// answers still compare only with each other.
+CSearchScope ScopeOf(const CHistoryRow& row);

@@ -114,9 +114,7 @@ CRunInput CRunSettings::RunInput() const
     input.strDomain = CleanDomain(strDomain);
     input.nPageLimit = PageLimitOfItem(nPageItem);
     input.bGerman = !bEnglish;
-    if (FindMarket(strMarket) != nullptr)
-        input.strMarket = FindMarket(strMarket)->code;
-    input.eDevice = eDevice;
+    input.scope = SearchScopeOf(strMarket, input.bGerman, eDevice);
     input.pagePause = PauseOf(dPauseSeconds);
     if (nParallel >= 1 && nParallel < SLOT_COUNT)
         input.loadGate = std::make_shared<CLoadGate>(nParallel);

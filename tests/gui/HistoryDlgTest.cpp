@@ -487,7 +487,7 @@ TEST_F(HistoryMarketsTest, AnswersCompareOnlyWithThoseOfTheirMarketAndDevice)
     }
     EXPECT_EQ(count, 2);
 
-    history.ShowSearch("at\ndesktop");
+    history.ShowSearch(SearchScopeOf("at", true, EDevice::Desktop).Key());
     ASSERT_EQ(history.m_list->GetItemCount(), 1);
     EXPECT_EQ(Cell(history, 0, CHistoryDlg::FIRST_COMPETITOR_COLUMN), "nicht auf der ersten durchsuchten Seite");
 }

@@ -783,9 +783,9 @@ TEST_F(MarketCommandLineTest, EachMarketAndDeviceGetsItsOwnAnswerAndComparesOnly
     // phone's or Austria's.
     const std::vector<CHistoryRow> rows = Stored();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(SearchKeyOf(rows[0]), "de\ndesktop");
-    EXPECT_EQ(SearchKeyOf(rows[1]), "at\ndesktop");
-    EXPECT_EQ(SearchKeyOf(rows[2]), "de\nmobile");
+    EXPECT_EQ(SearchKeyOf(rows[0]), SearchScopeOf("de", true, EDevice::Desktop).Key());
+    EXPECT_EQ(SearchKeyOf(rows[1]), SearchScopeOf("at", true, EDevice::Desktop).Key());
+    EXPECT_EQ(SearchKeyOf(rows[2]), SearchScopeOf("de", true, EDevice::Mobile).Key());
     CHistoryStore store(HistoryPath());
     std::string error;
     ASSERT_TRUE(store.Open(error)) << error;

@@ -320,7 +320,7 @@ TEST_F(SettingsTest, TheSettingsWindowChoosesMarketAndDeviceForTheNextStarts)
 {
     WriteProfile("[MAIN]\nKEY0=shoes\nLANG_US=1\n");
     Open();
-    EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Desktop);
+    EXPECT_EQ(m_dlg->Settings().RunInput().scope.eDevice, EDevice::Desktop);
     int shown = 0;
     CModalAnswerer settings([&](wxDialog* dialog) {
         auto* window = dynamic_cast<CSettingsDlg*>(dialog);
@@ -346,8 +346,8 @@ TEST_F(SettingsTest, TheSettingsWindowChoosesMarketAndDeviceForTheNextStarts)
     EXPECT_NE(ProfileText().find("PARALLEL=3\n"), std::string::npos);
     Restart();
     const CRunInput input = m_dlg->Settings().RunInput();
-    EXPECT_EQ(input.strMarket, "co.uk");
-    EXPECT_EQ(input.eDevice, EDevice::Mobile);
+    EXPECT_EQ(input.scope.strMarket, "co.uk");
+    EXPECT_EQ(input.scope.eDevice, EDevice::Mobile);
     EXPECT_EQ(input.pagePause, std::chrono::milliseconds(2500));
     ASSERT_NE(input.loadGate, nullptr);
     EXPECT_EQ(input.loadGate->Capacity(), 3);
@@ -369,9 +369,9 @@ TEST_F(SettingsTest, CancelInTheSettingsWindowChangesNothing)
         return window->GetEscapeId();
     });
     m_dlg->ShowSettings();
-    EXPECT_EQ(m_dlg->Settings().RunInput().strMarket, "at");
+    EXPECT_EQ(m_dlg->Settings().RunInput().scope.strMarket, "at");
     EXPECT_EQ(m_dlg->Settings().RunInput().loadGate, nullptr) << "all ten at once, as always";
-    EXPECT_EQ(m_dlg->Settings().RunInput().eDevice, EDevice::Mobile);
+    EXPECT_EQ(m_dlg->Settings().RunInput().scope.eDevice, EDevice::Mobile);
 }
 // The pause as the dialog's language writes a number, shown and typed.
 struct PauseCase

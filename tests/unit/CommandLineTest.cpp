@@ -397,8 +397,8 @@ TEST_F(CommandLineRunInputTest, RunOptionsHoldForTheRunOnly)
         << error;
     const CRunInput input = RunInputOf(command);
     EXPECT_FALSE(input.bGerman);
-    EXPECT_EQ(input.strMarket, "fr");
-    EXPECT_EQ(input.eDevice, EDevice::Mobile);
+    EXPECT_EQ(input.scope.strMarket, "fr");
+    EXPECT_EQ(input.scope.eDevice, EDevice::Mobile);
     EXPECT_EQ(input.nPageLimit, 20);
     EXPECT_EQ(input.strDomain, "myshop.example");
     EXPECT_EQ(input.keywords[0], "shoes");
@@ -414,7 +414,7 @@ TEST_F(CommandLineRunInputTest, RunOptionsHoldForTheRunOnly)
     ASSERT_TRUE(ParseCommandLine({"--run"}, command, error)) << error;
     const CRunInput storedInput = RunInputOf(command);
     EXPECT_TRUE(storedInput.bGerman);
-    EXPECT_EQ(storedInput.strMarket, "ch");
-    EXPECT_EQ(storedInput.eDevice, EDevice::Desktop);
+    EXPECT_EQ(storedInput.scope.strMarket, "ch");
+    EXPECT_EQ(storedInput.scope.eDevice, EDevice::Desktop);
 }
 } // namespace

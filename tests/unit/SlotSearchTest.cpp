@@ -42,7 +42,7 @@ protected:
         input.nPageLimit = pageLimit;
         input.keywords[0] = keyword;
         input.bInteractive = interactive;
-        input.eDevice = m_device;
+        input.scope.eDevice = m_device;
         input.retryPause = 0ms; // the pause itself is the run's, tested there
         m_events = std::make_shared<CCountingEvents>();
         return std::make_shared<CSearchRun>(std::move(input), m_events);
