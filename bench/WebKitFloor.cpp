@@ -29,6 +29,7 @@
 
 #include "ProcessMemory.h"
 #include "SearchEngine.h"
+#include "WebKitMemoryPressure.h"
 
 namespace
 {
@@ -223,16 +224,9 @@ COptions ParseOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const COptions options = ParseOptions(argc, argv);
+    // Before the first web process is started, which reads them.
     if (options.pressure)
-    {
-        // Read by the web processes the engine starts from now on.
-        WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-        webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
-        webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
-        webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-        webkit_website_data_manager_set_memory_pressure_settings(pressure);
-        webkit_memory_pressure_settings_free(pressure);
-    }
+        LowerWebKitMemoryPressure();
     if (!gtk_init_check(&argc, &argv))
     {
         std::fprintf(stderr, "webkit_floor needs an X display (tests/support/with-xvfb.sh)\n");

@@ -1,6 +1,7 @@
 #include "BrowserTuning.h"
 
 #include "BrowserTuningInternal.h"
+#include "WebKitMemoryPressure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,16 +183,7 @@ void TuneWebEngine()
     if (g_tuning.bDocumentViewerCache)
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (g_tuning.bMemoryPressure)
-    {
-        // Lower thresholds than the engine's own (a third and half of the
-        // limit), for the processes started from now on.
-        WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-        webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
-        webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
-        webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-        webkit_website_data_manager_set_memory_pressure_settings(pressure);
-        webkit_memory_pressure_settings_free(pressure);
-    }
+        LowerWebKitMemoryPressure();
     HookWebViewConstructor();
     if (g_tuning.bQuietHiddenViews)
         CompileQuietFilter();

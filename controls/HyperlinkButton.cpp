@@ -112,13 +112,12 @@ bool CHyperlinkButton::Create(wxWindow* parent, wxWindowID id, const wxString& l
     Bind(wxEVT_TIMER, &CHyperlinkButton::OnHoverTimer, this, m_hoverTimer.GetId());
     Bind(wxEVT_LEFT_DOWN, &CHyperlinkButton::OnLButtonDown, this);
     Bind(wxEVT_LEFT_UP, &CHyperlinkButton::OnLButtonUp, this);
-    Bind(wxEVT_LEFT_DCLICK, &CHyperlinkButton::OnLButtonDblClk, this);
     Bind(wxEVT_RIGHT_DOWN, &CHyperlinkButton::OnRButtonDown, this);
     Bind(wxEVT_RIGHT_UP, &CHyperlinkButton::OnRButtonUp, this);
-    Bind(wxEVT_RIGHT_DCLICK, &CHyperlinkButton::OnRButtonDblClk, this);
     Bind(wxEVT_MIDDLE_DOWN, &CHyperlinkButton::OnMButtonDown, this);
     Bind(wxEVT_MIDDLE_UP, &CHyperlinkButton::OnMButtonUp, this);
-    Bind(wxEVT_MIDDLE_DCLICK, &CHyperlinkButton::OnMButtonDblClk, this);
+    for (const auto& type : {wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DCLICK})
+        Bind(type, &CHyperlinkButton::OnButtonDblClk, this);
     Bind(wxEVT_KEY_DOWN, &CHyperlinkButton::OnKeyDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CHyperlinkButton::OnCaptureLost, this);
 
@@ -513,14 +512,6 @@ void CHyperlinkButton::OnLButtonUp(wxMouseEvent& event)
     ReleaseMouseIfCaptured();
 }
 
-void CHyperlinkButton::OnLButtonDblClk(wxMouseEvent& event)
-{
-    NoteMessage(event);
-    if (!IsEnabled())
-        return;
-    NotifyParent(NM_DBLCLK, 0);
-}
-
 void CHyperlinkButton::OnRButtonDown(wxMouseEvent& event)
 {
     NoteMessage(event);
@@ -543,16 +534,6 @@ void CHyperlinkButton::OnRButtonUp(wxMouseEvent& event)
     ReleaseMouseIfCaptured();
 }
 
-void CHyperlinkButton::OnRButtonDblClk(wxMouseEvent& event)
-{
-    NoteMessage(event);
-    if (!IsEnabled())
-        return;
-    NotifyParent(NM_RDBLCLK, 0);
-    m_bSkipUp = true;
-    ReleaseMouseIfCaptured();
-}
-
 void CHyperlinkButton::OnMButtonDown(wxMouseEvent& event)
 {
     NoteMessage(event);
@@ -572,13 +553,23 @@ void CHyperlinkButton::OnMButtonUp(wxMouseEvent& event)
     ReleaseMouseIfCaptured();
 }
 
-void CHyperlinkButton::OnMButtonDblClk(wxMouseEvent& event)
+void CHyperlinkButton::OnButtonDblClk(wxMouseEvent& event)
 {
     NoteMessage(event);
     if (!IsEnabled())
         return;
-    NotifyParent(HBN_MDBLCLK, 0);
+    if (event.LeftDClick())
+    {
+        // Nothing to skip: the left release opens only after a press of its own.
+        NotifyParent(NM_DBLCLK, 0);
+        return;
+    }
+    const bool right = event.RightDClick();
+    NotifyParent(right ? NM_RDBLCLK : HBN_MDBLCLK, 0);
+    // The release that follows is no click of its own.
     m_bSkipUp = true;
+    if (right)
+        ReleaseMouseIfCaptured();
 }
 
 void CHyperlinkButton::OnCaptureLost(wxMouseCaptureLostEvent&)

@@ -90,13 +90,12 @@ private:
     void BeginPress(const wxPoint& pt, bool right);
     void OnLButtonDown(wxMouseEvent& event);
     void OnLButtonUp(wxMouseEvent& event);
-    void OnLButtonDblClk(wxMouseEvent& event);
     void OnRButtonDown(wxMouseEvent& event);
     void OnRButtonUp(wxMouseEvent& event);
-    void OnRButtonDblClk(wxMouseEvent& event);
     void OnMButtonDown(wxMouseEvent& event);
     void OnMButtonUp(wxMouseEvent& event);
-    void OnMButtonDblClk(wxMouseEvent& event);
+    // A double-click of any of the three buttons: reported to the parent.
+    void OnButtonDblClk(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void MouseLeft();

@@ -45,11 +45,6 @@ std::string CGoogleSerp::SearchHost(const CMarket& market)
     return market.host;
 }
 
-std::string CGoogleSerp::SearchHost(bool german)
-{
-    return SearchHost(DefaultMarket(german));
-}
-
 bool CGoogleSerp::QueryAddress(const std::string& keyword, const CMarket& market, std::string& url) const
 {
     std::string text = keyword;

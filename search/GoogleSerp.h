@@ -41,8 +41,6 @@ public:
     // the build's setting for those two and the market's own host for the
     // others.
     static std::string SearchHost(const CMarket& market);
-    // The search host of the language's default market.
-    static std::string SearchHost(bool german);
 };
 
 const CGoogleSerp& GoogleSerp();

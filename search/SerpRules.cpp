@@ -1,29 +1,10 @@
-// The registered search engines.
+// What every engine's rules share: the features of a page and the reading
+// of a page script's JSON answer.
 #include "SerpRules.h"
 
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-
-#include "GoogleSerp.h"
-
-namespace
-{
-const CSerpRules* const ENGINES[] = {&GoogleSerp()};
-} // namespace
-
-const CSerpRules& DefaultSerpRules()
-{
-    return *ENGINES[0];
-}
-
-const CSerpRules* FindSerpRules(const std::string& name)
-{
-    for (const CSerpRules* engine : ENGINES)
-        if (engine->Name() == name)
-            return engine;
-    return nullptr;
-}
 
 const std::vector<CSerpFeatureField>& SerpFeatureFields()
 {

@@ -82,7 +82,7 @@ class CSerpRules
 public:
     virtual ~CSerpRules() = default;
 
-    // The name under which the engine is registered.
+    // The engine's name, e.g. "google".
     virtual std::string Name() const = 0;
     // The address of the first result page for a keyword line (words
     // separated by blanks) in a market. False, `url` unchanged, when the
@@ -120,10 +120,8 @@ public:
     virtual int NominalResultsPerPage() const = 0;
 };
 
-// The engine the program searches with.
+// The engine the program searches with (SerpEngines.cpp).
 const CSerpRules& DefaultSerpRules();
-// A registered engine by name; null when there is none of that name.
-const CSerpRules* FindSerpRules(const std::string& name);
 
 // Reads the answer of a page script that reports the page as JSON:
 // {"url": "...", "forms": [{"id", "action", "method"}...],

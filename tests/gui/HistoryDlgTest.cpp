@@ -20,6 +20,7 @@
 #include "DamagedHistory.h"
 #include "DialogFixture.h"
 #include "HistoryDlg.h"
+#include "HistoryRows.h"
 #include "ModalAnswerer.h"
 #include "RankChart.h"
 #include "Resources.h"
@@ -33,16 +34,10 @@ const Clock::time_point T0 = *ParseHistoryTime("2026-12-01T08:00:00Z");
 
 CHistoryRow Stored(const std::string& domain, const std::string& keyword, int daysAfter, int page, int position)
 {
-    CHistoryRow row;
-    row.when = T0 + std::chrono::hours(24 * daysAfter);
-    row.strDomain = domain;
-    row.strKeyword = keyword;
-    row.nPageLimit = 10;
-    row.strOutcome = page > 0 ? "found" : "not_found";
-    row.nPage = page;
-    row.nPosition = position;
-    row.nOverall = page > 0 ? (page - 1) * 10 + position : 0;
-    return row;
+    return CHistoryRowBuilder(domain, keyword)
+        .When(T0 + std::chrono::hours(24 * daysAfter))
+        .PageLimit(10)
+        .OnPage(page, position, page > 0 ? (page - 1) * 10 + position : 0);
 }
 
 // The rows of the pixels of a colour in a band of columns, above `belowY`.

@@ -21,6 +21,7 @@
 
 #include "DamagedHistory.h"
 #include "HistoryCsv.h"
+#include "HistoryRows.h"
 #include "HistoryStore.h"
 #include "ModalAnswerer.h"
 #include "RankComparison.h"
@@ -49,12 +50,8 @@ protected:
             CHistoryStore store(HistoryPath());
             std::string error;
             ASSERT_TRUE(store.Open(error)) << error;
-            CHistoryRow row;
-            row.when = std::chrono::system_clock::now();
-            row.strDomain = DOMAIN;
-            row.strKeyword = "old";
-            row.strOutcome = "not_found";
-            ASSERT_TRUE(store.Add({row}, error)) << error;
+            ASSERT_TRUE(store.Add({CHistoryRowBuilder(DOMAIN, "old").When(std::chrono::system_clock::now())}, error))
+                << error;
         }
         WriteJunkOverSecondPage(HistoryPath());
     }
@@ -498,13 +495,9 @@ TEST_P(EmptyExportTest, SaysSoAndEndsWithFour)
         CHistoryStore store(HistoryPath());
         std::string error;
         ASSERT_TRUE(store.Open(error)) << error;
-        CHistoryRow row;
-        row.when = std::chrono::system_clock::now();
-        row.strDomain = DOMAIN;
-        row.strKeyword = "shoes";
-        row.strOutcome = "not_found";
-        row.strMarket = "de";
-        ASSERT_TRUE(store.Add({row}, error)) << error;
+        ASSERT_TRUE(store.Add({CHistoryRowBuilder(DOMAIN, "shoes").When(std::chrono::system_clock::now()).Market("de")},
+                              error))
+            << error;
     }
     std::string err;
     const CExit exit = Program(GetParam().args, &err);
@@ -587,12 +580,8 @@ TEST_P(WriteErrorTest, EndsWithTwoAndOneLine)
         CHistoryStore store(HistoryPath());
         std::string error;
         ASSERT_TRUE(store.Open(error)) << error;
-        CHistoryRow row;
-        row.when = std::chrono::system_clock::now();
-        row.strDomain = DOMAIN;
-        row.strKeyword = "old";
-        row.strOutcome = "not_found";
-        ASSERT_TRUE(store.Add({row}, error)) << error;
+        ASSERT_TRUE(store.Add({CHistoryRowBuilder(DOMAIN, "old").When(std::chrono::system_clock::now())}, error))
+            << error;
     }
     const std::string list = m_dir + "/list.csv";
     std::ofstream(list) << "domain;keyword\n" << DOMAIN << ";shoes\n" << DOMAIN << ";socks\n";

@@ -95,10 +95,10 @@ TEST(SearchUrlHostTest, EnvironmentPointsAtAnotherHost)
     EXPECT_EQ(url, "http://localhost:9000/search?q=x" + INTL_TAIL);
 
     ::setenv("TREVANO_SEARCH_HOST_DE", "", 1); // empty: the build's host
-    EXPECT_EQ(CGoogleSerp::SearchHost(true), TREVANO_SEARCH_HOST_DE);
+    EXPECT_EQ(CGoogleSerp::SearchHost(DefaultMarket(true)), TREVANO_SEARCH_HOST_DE);
     ::unsetenv("TREVANO_SEARCH_HOST_DE");
     ::unsetenv("TREVANO_SEARCH_HOST_INTL");
-    EXPECT_EQ(CGoogleSerp::SearchHost(false), TREVANO_SEARCH_HOST_INTL);
+    EXPECT_EQ(CGoogleSerp::SearchHost(DefaultMarket(false)), TREVANO_SEARCH_HOST_INTL);
 }
 
 struct PagingCase
@@ -435,10 +435,9 @@ TEST_P(GoogleRedirectTest, LinksThroughTheEngineAndTheDestinationsTheyName)
 INSTANTIATE_TEST_SUITE_P(Links, GoogleRedirectTest, ::testing::ValuesIn(REDIRECT_CASES),
                          [](const ::testing::TestParamInfo<RedirectCase>& info) { return info.param.name; });
 
-TEST(SerpRegistryTest, GoogleIsTheDefaultAndFoundByName)
+TEST(SerpEnginesTest, GoogleIsTheDefaultByItsName)
 {
     EXPECT_EQ(&DefaultSerpRules(), static_cast<const CSerpRules*>(&GoogleSerp()));
-    EXPECT_EQ(FindSerpRules("google"), &DefaultSerpRules());
-    EXPECT_EQ(FindSerpRules("nosuchengine"), nullptr);
+    EXPECT_EQ(DefaultSerpRules().Name(), "google");
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "HistoryCsv.h"
+#include "HistoryRows.h"
 #include "HistoryStore.h"
 #include "TempDirTest.h"
 
@@ -25,17 +26,12 @@ using namespace std::chrono_literals;
 
 CHistoryRow Row(const std::string& keyword, int page, int position, int overall, int secondsAfter = 0)
 {
-    CHistoryRow row;
-    row.when = *ParseHistoryTime("2026-12-16T09:00:00Z") + std::chrono::seconds(secondsAfter);
-    row.strDomain = "myshop.example";
-    row.strKeyword = keyword;
-    row.bGerman = true;
-    row.nPageLimit = 10;
-    row.strOutcome = page > 0 ? "found" : "not_found";
-    row.nPage = page;
-    row.nPosition = position;
-    row.nOverall = overall;
-    row.strLink = page > 0 ? "http://myshop.example/" + keyword : "";
+    CHistoryRowBuilder row("myshop.example", keyword);
+    row.When(*ParseHistoryTime("2026-12-16T09:00:00Z") + std::chrono::seconds(secondsAfter))
+        .PageLimit(10)
+        .OnPage(page, position, overall);
+    if (page > 0)
+        row.Link("http://myshop.example/" + keyword);
     return row;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HistoryRows.h"
 #include "RankComparison.h"
 #include "SerpRules.h"
 
@@ -43,12 +44,7 @@ CStoredPage PageWith(int page, int place, const std::string& host, const std::st
 
 CHistoryRow RowOf(std::vector<CStoredPage> pages)
 {
-    CHistoryRow row;
-    row.strDomain = "myshop.example";
-    row.strKeyword = "shoes";
-    row.strOutcome = "not_found";
-    row.pages = std::move(pages);
-    return row;
+    return CHistoryRowBuilder("myshop.example", "shoes").Pages(std::move(pages));
 }
 
 struct PlaceCase

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HistoryRows.h"
 #include "ResultText.h"
 
 namespace
@@ -202,11 +203,8 @@ TEST_P(ChangeTextTest, AgainstTheLastStoredAnswer)
     result.nPage = c.page;
     result.nPosition = c.position;
     result.nOverall = c.overall;
-    CHistoryRow before;
-    before.strOutcome = c.before;
-    before.nPage = c.beforePage;
-    before.nPosition = c.beforePosition;
-    before.nOverall = c.beforeOverall;
+    const CHistoryRow before = CHistoryRowBuilder().Outcome(c.before).Places(c.beforePage, c.beforePosition,
+                                                                              c.beforeOverall);
     EXPECT_EQ(ChangeText(result, before, true), c.german);
     EXPECT_EQ(ChangeText(result, before, false), c.english);
 }
@@ -222,11 +220,7 @@ TEST(ChangeTextTest, FollowsTheTooltipOnlyWhenThereIsAnAnswerBefore)
     result.nPosition = 4;
     result.nOverall = 4;
     result.strLink = "http://myshop.example/shoes";
-    CHistoryRow before;
-    before.strOutcome = "found";
-    before.nPage = 1;
-    before.nPosition = 6;
-    before.nOverall = 6;
+    const CHistoryRow before = CHistoryRowBuilder().Outcome("found").Places(1, 6, 6);
     EXPECT_EQ(ResultTooltip(result, std::nullopt, false), "Position 4 on page 1, result 4: http://myshop.example/shoes");
     EXPECT_EQ(ResultTooltip(result, before, false),
               "Position 4 on page 1, result 4: http://myshop.example/shoes (before: page 1, position 6: +2 places)");
@@ -304,13 +298,7 @@ TEST_P(ResultDetailTest, PlacesAndChangeInBothLanguages)
     result.nHttpStatus = c.status;
     std::optional<CHistoryRow> before;
     if (c.before != nullptr)
-    {
-        before.emplace();
-        before->strOutcome = c.before;
-        before->nPage = c.beforePage;
-        before->nPosition = c.beforePosition;
-        before->nOverall = c.beforeOverall;
-    }
+        before = CHistoryRowBuilder().Outcome(c.before).Places(c.beforePage, c.beforePosition, c.beforeOverall);
     EXPECT_EQ(ResultDetail(result, before, true), c.german);
     EXPECT_EQ(ResultDetail(result, before, false), c.english);
 }

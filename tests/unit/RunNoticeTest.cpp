@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HistoryRows.h"
 #include "RunNotice.h"
 
 namespace
@@ -16,16 +17,10 @@ namespace
 // place, "not_found", or another outcome without a place.
 CHistoryRow Answer(const std::string& outcome, int overall = 0)
 {
-    CHistoryRow row;
-    row.strDomain = "myshop.example";
-    row.strKeyword = "red shoes";
-    row.strOutcome = outcome;
+    CHistoryRowBuilder row("myshop.example", "red shoes");
+    row.Outcome(outcome);
     if (overall > 0)
-    {
-        row.nOverall = overall;
-        row.nPage = (overall - 1) / 10 + 1;
-        row.nPosition = (overall - 1) % 10 + 1;
-    }
+        row.Places((overall - 1) / 10 + 1, (overall - 1) % 10 + 1, overall);
     return row;
 }
 
