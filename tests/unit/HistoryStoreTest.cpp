@@ -17,6 +17,7 @@
 
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "HistoryWriter.h"
 #include "TempDirTest.h"
 
 namespace
