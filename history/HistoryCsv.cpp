@@ -55,24 +55,104 @@ std::string DeviceOf(const CHistoryRow& row)
 {
     return !row.strDevice.empty() ? row.strDevice : "desktop";
 }
+
+// A column of an export: its header name, and how its field is made from
+// what a line stands for.
+template <typename Item>
+struct CCsvColumn
+{
+    const char* name;
+    std::string (*field)(const Item& item);
+};
+
+template <typename Item, std::size_t N>
+std::vector<std::string> Names(const CCsvColumn<Item> (&columns)[N])
+{
+    std::vector<std::string> names;
+    for (const CCsvColumn<Item>& column : columns)
+        names.push_back(column.name);
+    return names;
+}
+
+template <typename Item, std::size_t N>
+std::vector<std::string> Fields(const CCsvColumn<Item> (&columns)[N], const Item& item)
+{
+    std::vector<std::string> fields;
+    for (const CCsvColumn<Item>& column : columns)
+        fields.push_back(column.field(item));
+    return fields;
+}
+
+using CRowColumn = CCsvColumn<CHistoryRow>;
+
+// The columns of an answer that both exports write.
+const CRowColumn TIME_COLUMN{"time", [](const CHistoryRow& row) { return HistoryTimeText(row.when); }};
+const CRowColumn DOMAIN_COLUMN{"domain", [](const CHistoryRow& row) { return row.strDomain; }};
+const CRowColumn KEYWORD_COLUMN{"keyword", [](const CHistoryRow& row) { return row.strKeyword; }};
+const CRowColumn LANGUAGE_COLUMN{"language", Language};
+const CRowColumn MARKET_COLUMN{"market", MarketOf};
+const CRowColumn DEVICE_COLUMN{"device", DeviceOf};
+
+// A line per answer, its columns in this order.
+const CRowColumn ANSWER_COLUMNS[] = {
+    TIME_COLUMN,
+    DOMAIN_COLUMN,
+    KEYWORD_COLUMN,
+    LANGUAGE_COLUMN,
+    {"page_limit", [](const CHistoryRow& row) { return Number(row.nPageLimit); }},
+    {"outcome", [](const CHistoryRow& row) { return row.strOutcome; }},
+    {"page", [](const CHistoryRow& row) { return Number(row.nPage); }},
+    {"position", [](const CHistoryRow& row) { return Number(row.nPosition); }},
+    {"overall", [](const CHistoryRow& row) { return Number(row.nOverall); }},
+    {"link", [](const CHistoryRow& row) { return row.strLink; }},
+    MARKET_COLUMN,
+    DEVICE_COLUMN,
+};
+
+// One line of the result pages: a result of a page of an answer, and the
+// page's features as one field.
+struct CResultLine
+{
+    const CHistoryRow& row;
+    const CStoredPage& page;
+    const CStoredResult& result;
+    const std::string& features;
+};
+
+// An answer's column on each of its results' lines.
+template <const CRowColumn& Column>
+CCsvColumn<CResultLine> OfAnswer()
+{
+    return {Column.name, [](const CResultLine& line) { return Column.field(line.row); }};
+}
+
+const CCsvColumn<CResultLine> RESULT_COLUMNS[] = {
+    OfAnswer<TIME_COLUMN>(),
+    OfAnswer<DOMAIN_COLUMN>(),
+    OfAnswer<KEYWORD_COLUMN>(),
+    OfAnswer<LANGUAGE_COLUMN>(),
+    {"page", [](const CResultLine& line) { return Number(line.page.nPage); }},
+    {"place", [](const CResultLine& line) { return Number(line.result.nPlace); }},
+    {"overall", [](const CResultLine& line) { return Number(line.result.nOverall); }},
+    {"host", [](const CResultLine& line) { return line.result.strHost; }},
+    {"title", [](const CResultLine& line) { return line.result.strTitle; }},
+    {"link", [](const CResultLine& line) { return line.result.strLink; }},
+    {"page_features", [](const CResultLine& line) { return line.features; }},
+    OfAnswer<MARKET_COLUMN>(),
+    OfAnswer<DEVICE_COLUMN>(),
+};
 } // namespace
 
 std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
                        const std::vector<CCompetitorColumn>& competitors)
 {
-    std::vector<std::string> header = {"time",     "domain", "keyword",  "language", "page_limit",
-                                       "outcome",  "page",   "position", "overall",  "link",
-                                       "market",   "device"};
+    std::vector<std::string> header = Names(ANSWER_COLUMNS);
     for (const CCompetitorColumn& competitor : competitors)
         header.push_back(competitor.strName);
     std::string csv = Line(header, separator);
     for (std::size_t n = 0; n < rows.size(); ++n)
     {
-        const CHistoryRow& row = rows[n];
-        std::vector<std::string> fields = {HistoryTimeText(row.when), row.strDomain,      row.strKeyword,
-                                           Language(row),             Number(row.nPageLimit), row.strOutcome,
-                                           Number(row.nPage),         Number(row.nPosition), Number(row.nOverall),
-                                           row.strLink,               MarketOf(row),      DeviceOf(row)};
+        std::vector<std::string> fields = Fields(ANSWER_COLUMNS, rows[n]);
         for (const CCompetitorColumn& competitor : competitors)
             fields.push_back(n < competitor.places.size() ? Number(competitor.places[n]) : std::string());
         csv += Line(fields, separator);
@@ -82,9 +162,7 @@ std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
 
 std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
 {
-    std::string csv = Line({"time", "domain", "keyword", "language", "page", "place", "overall", "host", "title",
-                            "link", "page_features", "market", "device"},
-                           separator);
+    std::string csv = Line(Names(RESULT_COLUMNS), separator);
     for (const CHistoryRow& row : rows)
         for (const CStoredPage& page : row.pages)
         {
@@ -92,10 +170,7 @@ std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
             for (const std::string& name : page.features)
                 features += (features.empty() ? "" : " ") + name;
             for (const CStoredResult& result : page.results)
-                csv += Line({HistoryTimeText(row.when), row.strDomain, row.strKeyword, Language(row),
-                             Number(page.nPage), Number(result.nPlace), Number(result.nOverall), result.strHost,
-                             result.strTitle, result.strLink, features, MarketOf(row), DeviceOf(row)},
-                            separator);
+                csv += Line(Fields(RESULT_COLUMNS, CResultLine{row, page, result, features}), separator);
         }
     return csv;
 }

@@ -7,10 +7,10 @@
 #   scripts/fuzz.sh [SECONDS per target, default 600] [TARGET...]
 #   scripts/fuzz.sh --runs N [TARGET...]   (N executions per target)
 #   scripts/fuzz.sh merge [TARGET...]
-# Targets: bmp, jpeg, banner_list, keyword_list, settings, result_pages
-# (default: all). "merge" replaces fuzz/corpus/<target> by the smallest set
-# of files that covers what it and the corpus of the runs in
-# build-fuzz/corpus/<target> cover.
+# Targets: bmp, jpeg, banner_list, keyword_list, settings, result_pages,
+# result_page_codec (default: all). "merge" replaces fuzz/corpus/<target>
+# by the smallest set of files that covers what it and the corpus of the
+# runs in build-fuzz/corpus/<target> cover.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=run
@@ -28,7 +28,7 @@ elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(bmp jpeg banner_list keyword_list settings result_pages)
+[[ ${#targets[@]} -gt 0 ]] || targets=(bmp jpeg banner_list keyword_list settings result_pages result_page_codec)
 
 # setup.sh installs what is missing (and builds the program once).
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -37,7 +37,7 @@ if ! command -v clang++ >/dev/null || ! installed libclang-rt-14-dev; then
 fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DTREVANO_FUZZ=ON -DTREVANO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$top/build-fuzz" -j2 --target fuzz_bmp fuzz_jpeg fuzz_banner_list fuzz_keyword_list fuzz_settings \
-  fuzz_result_pages make_corpus
+  fuzz_result_pages fuzz_result_page_codec make_corpus
 corpus="$top/build-fuzz/corpus"
 "$top/build-fuzz/fuzz/make_corpus" "$corpus"
 

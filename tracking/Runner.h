@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HistoryStore.h"
+#include "HistoryWriter.h"
 #include "KeywordWorker.h"
 #include "RunSettings.h"
 #include "SearchRun.h"

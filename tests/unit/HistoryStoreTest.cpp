@@ -2,6 +2,7 @@
 // to date, and a locked, unwritable or damaged file never takes a run down.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include "HistoryCsv.h"
 #include "HistoryRows.h"
 #include "HistoryStore.h"
+#include "HistoryWriter.h"
+#include "ResultPageCodec.h"
 #include "TempDirTest.h"
 
 namespace
@@ -703,4 +706,179 @@ TEST(HistoryCsvTest, CompetitorsGetAColumnEachAndPagesALinePerResult)
               "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,2,2,myshop.example,Tips; five,http://myshop.example/tips,"
               "adsTop featuredSnippet,de,desktop\r\n");
 }
+
+// Stored results as "place/overall/text" each, for messages that say what
+// came back.
+std::vector<std::string> Shown(const std::vector<CResultRef>& refs)
+{
+    std::vector<std::string> shown;
+    for (const CResultRef& ref : refs)
+        shown.push_back(std::to_string(ref.place) + "/" + std::to_string(ref.overall) + "/" + std::to_string(ref.text));
+    return shown;
+}
+
+// A table's case names its test.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
+struct ResultsTextCase
+{
+    const char* name;
+    const char* text;
+    std::vector<CResultRef> results;
+};
+
+void PrintTo(const ResultsTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ResultsTextCase RESULTS_TEXT_CASES[] = {
+    {"None", nullptr, {}},
+    {"Empty", "", {}},
+    {"Two", "1,1,523 2,2,77", {{1, 1, 523}, {2, 2, 77}}},
+    {"BlankAtTheEnd", "1,1,5 ", {{1, 1, 5}}},
+    {"SignedNumbers", "-1,+2,-3", {{-1, 2, -3}}},
+    {"LargestTextNumber", "1,1,9223372036854775807", {{1, 1, INT64_MAX}}},
+    // Damaged text: each entry that reads as three numbers, the rest left out.
+    {"TwoNumbersOnly", "1,2 3,4,5", {{3, 4, 5}}},
+    {"FourNumbers", "1,2,3,4 5,6,7", {{5, 6, 7}}},
+    {"LetterAfterANumber", "1,2,3x 4,5,6", {{4, 5, 6}}},
+    {"NotNumbers", "a,b,c 1,1,1", {{1, 1, 1}}},
+    {"EmptyNumber", "1,,3 4,4,4", {{4, 4, 4}}},
+    {"CutOffInTheLast", "1,1,5 2,2", {{1, 1, 5}}},
+    {"CutOffAfterAComma", "1,1,5 2,2,", {{1, 1, 5}}},
+    // A number may begin with blanks: a doubled blank or one after a comma
+    // still reads.
+    {"DoubledBlank", "1,1,1  2,2,2", {{1, 1, 1}, {2, 2, 2}}},
+    {"BlankAfterAComma", "1, 2, 3", {{1, 2, 3}}},
+    // A line break ends no entry: the two read as one, which is not three
+    // numbers.
+    {"LineBreakBetween", "1,1,1\n2,2,2", {}},
+    {"TextNumberTooLargeReadsAsTheLargest", "1,1,99999999999999999999", {{1, 1, INT64_MAX}}},
+};
+
+class ResultsTextTest : public ::testing::TestWithParam<ResultsTextCase>
+{
+};
+
+TEST_P(ResultsTextTest, ReadsAsFarAsItGoesAndWritesBackWhatItRead)
+{
+    const std::vector<CResultRef> read = SplitResults(GetParam().text);
+    EXPECT_EQ(Shown(read), Shown(GetParam().results));
+    const std::string written = JoinResults(read);
+    EXPECT_EQ(Shown(SplitResults(written.c_str())), Shown(read)) << "written as \"" << written << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ResultsTextTest, ::testing::ValuesIn(RESULTS_TEXT_CASES), CaseName());
+
+TEST(ResultPageCodecTest, EveryNumberWrittenReadsBack)
+{
+    const std::vector<CResultRef> refs = {{INT32_MIN, INT32_MAX, INT64_MIN}, {0, 0, 0}, {1, -1, INT64_MAX}};
+    const std::string text = JoinResults(refs);
+    EXPECT_EQ(text, "-2147483648,2147483647,-9223372036854775808 0,0,0 1,-1,9223372036854775807");
+    EXPECT_EQ(Shown(SplitResults(text.c_str())), Shown(refs));
+}
+
+struct FeaturesTextCase
+{
+    const char* name;
+    std::string text;
+    std::vector<std::string> features;
+};
+
+void PrintTo(const FeaturesTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FeaturesTextCase FEATURES_TEXT_CASES[] = {
+    {"Empty", "", {}},
+    {"Two", "adsTop,peopleAlsoAsk", {"adsTop", "peopleAlsoAsk"}},
+    {"EmptyNamesDropped", ",a,,b,", {"a", "b"}},
+    {"BlanksKept", " a b , c", {" a b ", " c"}},
+    {"LineBreaksKept", "a\nb,c\r\n", {"a\nb", "c\r\n"}},
+    {"Utf8", "Anzeigen oben,Ähnliche Fragen,€,日本", {"Anzeigen oben", "Ähnliche Fragen", "€", "日本"}},
+};
+
+class FeaturesTextTest : public ::testing::TestWithParam<FeaturesTextCase>
+{
+};
+
+TEST_P(FeaturesTextTest, NamesReadAndWriteBack)
+{
+    const std::vector<std::string> read = SplitFeatures(GetParam().text);
+    EXPECT_EQ(read, GetParam().features);
+    EXPECT_EQ(SplitFeatures(JoinFeatures(read)), read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FeaturesTextTest, ::testing::ValuesIn(FEATURES_TEXT_CASES), CaseName());
+
+// A result whose texts a page might hold: its host, link and title.
+struct StoredTextsCase
+{
+    const char* name;
+    std::string host;
+    std::string link;
+    std::string title;
+};
+
+void PrintTo(const StoredTextsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const StoredTextsCase STORED_TEXTS_CASES[] = {
+    {"Commas", "a,b.example", "https://a.example/x,y", "Shoes, red, cheap"},
+    {"Blanks", " host.example ", "https://x.example/a b", "  two  blanks  "},
+    {"LineBreaks", "h\n.example", "https://x.example/\r\n", "line\nbreak\r\n"},
+    {"Empty", "", "", ""},
+    {"Utf8", "bäcker.example", "https://bäcker.example/straße", "Brötchen – frisch, € 5, 日本"},
+    // Texts that read like the stored numbers of a page.
+    {"LikeThePagesNumbers", "1,1,1", "2,2,2 3,3,3", "1,2,3 4,5,6"},
+};
+
+class StoredTextsTest : public HistoryStoreTest, public ::testing::WithParamInterface<StoredTextsCase>
+{
+};
+
+TEST_P(StoredTextsTest, ComeBackAsTheyWentInAndAreKeptOnce)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CStoredPage page;
+    page.nPage = 1;
+    page.features = {"top stories", "Ähnliche Fragen"};
+    page.results = {{1, 1, GetParam().host, GetParam().link, GetParam().title},
+                    {2, 2, "myshop.example", "https://myshop.example/", "Shoes"}};
+    CHistoryRow first = Row("shoes", 1, 2, 2);
+    first.pages = {page};
+    CHistoryRow later = Row("shoes", 1, 2, 2, 60);
+    later.pages = {page};
+    ASSERT_TRUE(store.Add({first}, error)) << error;
+    ASSERT_TRUE(store.Add({later}, error)) << error;
+    EXPECT_EQ(TextCount(), 2) << "each result's texts kept once";
+    const std::vector<CHistoryRow> rows = store.RowsWithPages(std::nullopt);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const CHistoryRow& row : rows)
+    {
+        ASSERT_EQ(row.pages.size(), 1u);
+        ASSERT_EQ(row.pages[0].results.size(), 2u);
+        const CStoredResult& result = row.pages[0].results[0];
+        EXPECT_EQ(result.strHost, GetParam().host);
+        EXPECT_EQ(result.strLink, GetParam().link);
+        EXPECT_EQ(result.strTitle, GetParam().title);
+        EXPECT_EQ(row.pages, std::vector<CStoredPage>{page});
+        EXPECT_EQ(store.Pages(row.nId), std::vector<CStoredPage>{page});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredTextsTest, ::testing::ValuesIn(STORED_TEXTS_CASES), CaseName());
 } // namespace
