@@ -217,7 +217,8 @@ std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInpu
     TrimWhiteSpace(trimmed);
     if (!store.IsOpen() || trimmed.empty())
         return std::nullopt;
-    return store.Last(input.strDomain, trimmed, input.scope.strMarket, DeviceCode(input.scope.eDevice));
+    return store.Last(input.strDomain, trimmed, input.scope.strMarket, DeviceCode(input.scope.eDevice),
+                      input.scope.strEngine);
 }
 
 int Run(const CCommandLine& command)

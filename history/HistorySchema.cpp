@@ -66,6 +66,8 @@ const char* const MIGRATE_V2_V3 = "CREATE TABLE result_pages ("
 const char* const MIGRATE_V3_V4 = "ALTER TABLE results ADD COLUMN market TEXT NOT NULL DEFAULT '';"
                                   "ALTER TABLE results ADD COLUMN device TEXT NOT NULL DEFAULT 'desktop';"
                                   "UPDATE results SET market = CASE language WHEN 'en' THEN 'com' ELSE 'de' END;";
+// Version 5 keeps the engine searched; every earlier answer was Google's.
+const char* const MIGRATE_V4_V5 = "ALTER TABLE results ADD COLUMN engine TEXT NOT NULL DEFAULT 'google';";
 } // namespace
 
 std::string CHistoryStore::DefaultPath()
@@ -169,6 +171,8 @@ bool CHistoryStore::Prepare(std::string& error, bool& damaged)
         ok = Exec(m_pDb, MIGRATE_V2_V3, error);
     if (ok && version <= 3)
         ok = Exec(m_pDb, MIGRATE_V3_V4, error);
+    if (ok && version <= 4)
+        ok = Exec(m_pDb, MIGRATE_V4_V5, error);
     if (ok && version < SCHEMA_VERSION)
         ok = Exec(m_pDb, ("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str(), error);
     return EndTransaction(m_pDb, ok, error);

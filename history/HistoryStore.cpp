@@ -70,6 +70,11 @@ const CColumn ROW_COLUMNS[] = {
     Plain<&CHistoryRow::nPosition>("position"),
     Plain<&CHistoryRow::nOverall>("overall"),
     Plain<&CHistoryRow::strLink>("link"),
+    {"engine",
+     [](CStatement& stmt, int index, const CHistoryRow& row) {
+         stmt.Bind(index, !row.strEngine.empty() ? row.strEngine : std::string("google"));
+     },
+     [](const CStatement& stmt, int column, CHistoryRow& row) { row.strEngine = stmt.Text(column); }},
 };
 constexpr int ROW_COLUMN_COUNT = static_cast<int>(std::size(ROW_COLUMNS));
 
@@ -293,12 +298,14 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
 }
 
 std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const std::string& keyword,
-                                               const std::string& market, const std::string& device) const
+                                               const std::string& market, const std::string& device,
+                                               const std::string& engine) const
 {
     if (m_pDb == nullptr)
         return std::nullopt;
     CStatement stmt(m_pDb, SelectRowsSql(" WHERE domain = ?1 AND keyword = ?2 AND (?3 = '' OR market = ?3)"
-                                         " AND (?4 = '' OR device = ?4) ORDER BY time DESC, id DESC LIMIT 1")
+                                         " AND (?4 = '' OR device = ?4) AND (?5 = '' OR engine = ?5)"
+                                         " ORDER BY time DESC, id DESC LIMIT 1")
                                .c_str());
     if (!stmt)
         return std::nullopt;
@@ -306,6 +313,7 @@ std::optional<CHistoryRow> CHistoryStore::Last(const std::string& domain, const 
     stmt.Bind(2, keyword);
     stmt.Bind(3, market);
     stmt.Bind(4, device);
+    stmt.Bind(5, engine);
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         return std::nullopt;
     return ReadRow(stmt);

@@ -68,6 +68,9 @@ struct CHistoryRow
     // on the desktop. An empty market is stored as the language's.
     std::string strMarket;
     std::string strDevice = "desktop";
+    // The search engine's name ("google"); answers of files from before
+    // engines are Google's.
+    std::string strEngine = "google";
     int nPageLimit = 0;
     std::string strOutcome; // "found", "not_found", "no_entry", ...
     int nPage = 0;          // 0 when not found
@@ -89,7 +92,7 @@ class CHistoryStore
 {
 public:
     // The schema this program writes; older files are brought up to it.
-    static constexpr int SCHEMA_VERSION = 4;
+    static constexpr int SCHEMA_VERSION = 5;
     // Competitor domains kept per own domain, at most.
     static constexpr int MAX_COMPETITORS = 5;
 
@@ -115,10 +118,11 @@ public:
     // reason, when not.
     bool Add(const std::vector<CHistoryRow>& rows, std::string& error);
     // The last stored answer for a domain and keyword (newest time), of a
-    // market and device when given (empty: any).
+    // market, device and engine when given (empty: any).
     std::optional<CHistoryRow> Last(const std::string& domain, const std::string& keyword,
                                     const std::string& market = std::string(),
-                                    const std::string& device = std::string()) const;
+                                    const std::string& device = std::string(),
+                                    const std::string& engine = std::string()) const;
     // The domains with stored answers, in alphabetical order.
     std::vector<std::string> Domains() const;
     // Every stored answer, or those of one domain (and keyword), by keyword,

@@ -36,6 +36,7 @@ std::optional<EOutcome> HistoryOutcome(const std::string& name)
 CSearchScope ScopeOf(const CHistoryRow& row)
 {
     CSearchScope scope;
+    scope.strEngine = row.strEngine;
     scope.strMarket = row.strMarket;
     if (!ParseDevice(row.strDevice, scope.eDevice))
         scope.eDevice = EDevice::Desktop;
@@ -49,6 +50,7 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
     row.strDomain = input.strDomain;
     row.strKeyword = result.strKeyword;
     row.bGerman = input.bGerman;
+    row.strEngine = input.scope.strEngine;
     row.strMarket = input.scope.strMarket;
     row.strDevice = DeviceCode(input.scope.eDevice);
     row.nPageLimit = input.nPageLimit;

@@ -92,7 +92,8 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
         if (!keyword.empty())
             // Another market's or device's answer is no "before" for this one.
             m_previous[static_cast<std::size_t>(n)] =
-                store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice));
+                store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
+                           input.scope.strEngine);
     }
 }
 

@@ -334,6 +334,35 @@ TEST_F(HistoryStoreTest, TheLastAnswerOfAMarketAndDevice)
     EXPECT_EQ(store.Last("myshop.example", "socks")->strMarket, "com") << "none named: the language's";
 }
 
+// Each answer keeps the engine it was searched with; a file from before
+// engines gets the column, its answers Google's, and "last answer" asks
+// for the engine too.
+TEST_F(HistoryStoreTest, TheEngineIsKeptAndOlderAnswersAreGoogles)
+{
+    {
+        CHistoryStore store(Path());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
+    }
+    // The file as the program before engines wrote it.
+    Sql(Path(), "ALTER TABLE results DROP COLUMN engine;PRAGMA user_version=4;");
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.SchemaVersion(), CHistoryStore::SCHEMA_VERSION);
+    ASSERT_EQ(store.Rows().size(), 1u);
+    EXPECT_EQ(store.Rows()[0].strEngine, "google");
+
+    CHistoryRow other = Row("shoes", 2, 1, 11, 60);
+    other.strEngine = "otherengine";
+    ASSERT_TRUE(store.Add({other}, error)) << error;
+    EXPECT_EQ(store.Rows().back().strEngine, "otherengine");
+    EXPECT_EQ(store.Last("myshop.example", "shoes", "de", "desktop", "google")->nPosition, 4);
+    EXPECT_EQ(store.Last("myshop.example", "shoes", "de", "desktop", "otherengine")->nPosition, 1);
+    EXPECT_EQ(store.Last("myshop.example", "shoes")->strEngine, "otherengine") << "none named: any, the newest";
+}
+
 TEST_F(HistoryStoreTest, AFileOfANewerProgramIsLeftAlone)
 {
     std::filesystem::create_directories(m_dir + "/trevano");
