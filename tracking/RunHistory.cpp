@@ -25,14 +25,6 @@ std::string HistoryOutcomeName(EOutcome outcome)
     return "failed";
 }
 
-std::optional<EOutcome> HistoryOutcome(const std::string& name)
-{
-    for (const auto& [value, known] : OUTCOME_NAMES)
-        if (name == known)
-            return value;
-    return std::nullopt;
-}
-
 CSearchScope ScopeOf(const CHistoryRow& row)
 {
     CSearchScope scope;

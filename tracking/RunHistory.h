@@ -8,9 +8,8 @@
 #include "HistoryStore.h"
 #include "SearchRun.h"
 
-// The stored name of an outcome ("found", "not_found", ...), and back.
+// The stored name of an outcome ("found", "not_found", ...).
 std::string HistoryOutcomeName(EOutcome outcome);
-std::optional<EOutcome> HistoryOutcome(const std::string& name);
 
 // The row that keeps a slot's answer of a run.
 CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input);

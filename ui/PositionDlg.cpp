@@ -264,7 +264,7 @@ bool CPositionDlg::OnInitDialog()
                                      OnHistoryError(reason);
                              });
                          },
-                         m_nPageRetentionDays);
+                         m_settings.nPageRetentionDays);
 
     m_editDomain->SetFocus();
     return true;
@@ -355,10 +355,7 @@ void CPositionDlg::ShowSettings()
     if (settings.ShowModal() != settings.GetAffirmativeId())
         return;
     // A run under way keeps what it started with; the next one searches so.
-    m_strMarket = settings.Market();
-    m_eDevice = settings.Device();
-    m_dPauseSeconds = settings.PauseSeconds();
-    m_nParallel = settings.Parallel();
+    settings.Apply(m_settings);
     StoreSettings();
     ShowSearchText();
 }

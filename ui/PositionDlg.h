@@ -180,12 +180,10 @@ private:
     // The last stored answer of each slot's domain and keyword before this run.
     std::array<std::optional<CHistoryRow>, SLOT_COUNT> m_previous;
     bool m_bHistoryErrorShown = false;
-    // Chosen in the settings window; kept in the profile with the inputs.
-    std::string m_strMarket;
-    EDevice m_eDevice = EDevice::Desktop;
-    double m_dPauseSeconds = 0;
-    int m_nParallel = SLOT_COUNT;
-    int m_nPageRetentionDays = DEFAULT_PAGE_RETENTION_DAYS;
+    // The settings as loaded, and as the settings window changed them: the
+    // values without a control of their own here (market, device, pace,
+    // pages' keeping time) are taken from it.
+    CRunSettings m_settings;
     bool m_bSettingsPending = false;
     // The history window is asked for or open.
     bool m_bHistoryPending = false;

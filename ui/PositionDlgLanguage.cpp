@@ -67,5 +67,5 @@ void CPositionDlg::ApplyLanguage()
 
 void CPositionDlg::ShowSearchText()
 {
-    m_boxKeywords->SetLabel(wxString::FromUTF8(SearchText(m_strMarket, m_eDevice, IsGerman())));
+    m_boxKeywords->SetLabel(wxString::FromUTF8(SearchText(m_settings.strMarket, m_settings.eDevice, IsGerman())));
 }

@@ -186,7 +186,7 @@ bool CPositionDlg::BuildSearchUrl(int nSlot, std::string& strUrl)
 {
     std::string market;
     const std::string keyword = CallOnGuiThread([this, nSlot, &market] {
-        market = m_strMarket;
+        market = m_settings.strMarket;
         return KeywordEdit(nSlot)->GetValue().utf8_string();
     });
     return DefaultSerpRules().QueryAddress(keyword, MarketOf(market, IsGerman()), strUrl);

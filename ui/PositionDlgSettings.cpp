@@ -23,25 +23,17 @@ void CPositionDlg::LoadSettings()
     m_comboPages->SetSelection(PageLimitOfItem(settings.nPageItem) > 0 ? settings.nPageItem : wxNOT_FOUND);
     m_editDomain->ChangeValue(wxString::FromUTF8(settings.strDomain));
     m_chkEnglish->SetValue(settings.bEnglish);
-    m_strMarket = settings.strMarket;
-    m_eDevice = settings.eDevice;
-    m_dPauseSeconds = settings.dPauseSeconds;
-    m_nParallel = settings.nParallel;
-    m_nPageRetentionDays = settings.nPageRetentionDays;
+    m_settings = settings;
 }
 
 CRunSettings CPositionDlg::Settings() const
 {
-    CRunSettings settings;
+    CRunSettings settings = m_settings;
     for (int n = 0; n < SLOT_COUNT; ++n)
         settings.keywords[static_cast<std::size_t>(n)] = KeywordEdit(n)->GetValue().utf8_string();
     settings.nPageItem = m_comboPages->GetSelection();
     settings.strDomain = m_editDomain->GetValue().utf8_string();
     settings.bEnglish = m_chkEnglish->IsChecked();
-    settings.strMarket = m_strMarket;
-    settings.eDevice = m_eDevice;
-    settings.dPauseSeconds = m_dPauseSeconds;
-    settings.nParallel = m_nParallel;
     return settings;
 }
 
