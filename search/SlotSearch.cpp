@@ -7,6 +7,7 @@
 
 #include "DomainMatch.h"
 #include "SerpRules.h"
+#include "Texts.h"
 #include "TokenSplitter.h"
 #include "UrlText.h"
 
@@ -129,7 +130,7 @@ private:
     void Rest();
     CSlotResult Result(EOutcome outcome) const;
     std::string Keyword() const;
-    void SetTitle(const char* german, const char* english, int page = 0);
+    void SetTitle(const std::string& what);
     ELoad Load(const std::string& address, CReadPage& page, CSlotResult& failure);
     void Understand(CReadPage& page, const std::string& address) const;
     bool EndsForWhatItLacks(const CReadPage& page, const std::string& address) const;
@@ -198,12 +199,9 @@ std::string CSlotSearch::Keyword() const
 }
 
 // The window's title says what it shows, for a user with several open.
-void CSlotSearch::SetTitle(const char* german, const char* english, int page)
+void CSlotSearch::SetTitle(const std::string& what)
 {
-    std::string title = "Trevano - " + Keyword() + " - " + (m_run.Input().bGerman ? german : english);
-    if (page > 0)
-        title += " " + std::to_string(page);
-    m_source.SetTitle(title);
+    m_source.SetTitle("Trevano - " + Keyword() + " - " + what);
 }
 
 // Loads a page and reads it; a page that fails (a cut-off page among them)
@@ -332,7 +330,7 @@ EUserAnswer CSlotSearch::AskUser()
     if (turn.Waited())
         return EUserAnswer::Settled;
 
-    SetTitle("bitte bestätigen", "please confirm");
+    SetTitle(Text("please confirm", m_run.Input().bGerman));
     // The run's user is told of the wait while the window is shown, and of
     // its end however it ends.
     struct CToldWait
@@ -495,7 +493,7 @@ std::optional<CSlotResult> CSlotSearch::SearchPages(bool resume)
             return Result(EOutcome::Failed); // no browser object: no answer
 
         const std::string address = m_engine.PageAddress(m_job.strQuery, page);
-        SetTitle("Seite", "page", page);
+        SetTitle(Text("page {0}", m_run.Input().bGerman, {std::to_string(page)}));
         CReadPage read;
         CSlotResult failure;
         const ELoad load = Load(address, read, failure);
