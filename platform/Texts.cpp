@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <wx/translation.h>
 
@@ -21,14 +22,17 @@ constexpr const char* DOMAIN_NAME = "trevano";
 class CCatalogueLoader : public wxTranslationsLoader
 {
 public:
-    explicit CCatalogueLoader(std::string path)
-        : m_path(std::move(path))
+    explicit CCatalogueLoader(std::vector<std::string> paths)
+        : m_paths(std::move(paths))
     {
     }
 
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override
     {
-        return FileExists(m_path.c_str()) ? wxMsgCatalog::CreateFromFile(wxString::FromUTF8(m_path), domain) : nullptr;
+        for (const std::string& path : m_paths)
+            if (FileExists(path.c_str()))
+                return wxMsgCatalog::CreateFromFile(wxString::FromUTF8(path), domain);
+        return nullptr;
     }
 
     wxArrayString GetAvailableTranslations(const wxString&) const override
@@ -37,25 +41,28 @@ public:
     }
 
 private:
-    std::string m_path;
+    std::vector<std::string> m_paths;
 };
 
 using CCatalogues = std::map<std::string, std::unique_ptr<wxTranslations>>;
 
 // Read once, by whichever thread asks first; only read afterwards, so any
 // thread may look up without a lock. The executable's own folder, not the
-// data folder tests may point elsewhere: the catalogues belong to the build.
+// data folder tests may point elsewhere: the catalogues belong to the
+// program; then the build's, for a copy of the program without them.
 const CCatalogues& Catalogues()
 {
     static CCatalogues catalogues;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        const std::string dir = ExecutableDir() + "locale/";
+        const std::string dirs[] = {ExecutableDir() + "locale/", TREVANO_BUILD_LOCALE_DIR};
         for (const char* const* language = LANGUAGES; *language != nullptr; ++language)
         {
+            std::vector<std::string> paths;
+            for (const std::string& dir : dirs)
+                paths.push_back(dir + *language + "/LC_MESSAGES/" + DOMAIN_NAME + ".mo");
             auto translations = std::make_unique<wxTranslations>();
-            translations->SetLoader(
-                new CCatalogueLoader(dir + *language + "/LC_MESSAGES/" + DOMAIN_NAME + ".mo"));
+            translations->SetLoader(new CCatalogueLoader(std::move(paths)));
             translations->SetLanguage(*language);
             if (translations->AddCatalog(DOMAIN_NAME, wxLANGUAGE_UNKNOWN) && translations->IsLoaded(DOMAIN_NAME))
                 catalogues.emplace(*language, std::move(translations));
