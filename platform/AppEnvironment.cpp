@@ -50,6 +50,11 @@ CAppEnvironment::CAppEnvironment()
     m_szAppDir = AppDirFromExePath(ReadExePath());
 }
 
+std::string ExecutableDir()
+{
+    return AppDirFromExePath(ReadExePath());
+}
+
 void CAppEnvironment::OverrideAppDirForTesting(std::optional<std::string> dir)
 {
     std::lock_guard<std::mutex> lock(g_overrideMutex);

@@ -26,6 +26,10 @@ public:
 // "/opt/x/trevano" gives "/opt/x/", a bare name gives "./".
 std::string AppDirFromExePath(const std::string& exePath);
 
+// The directory of the running executable, ending in '/', whatever a test
+// set for the data files.
+std::string ExecutableDir();
+
 // True when a file or directory of that name exists. A null path and any path
 // of MAX_PATH_LENGTH or more bytes give false. Access rights are not tested.
 bool FileExists(const char* path);

@@ -30,7 +30,7 @@ packages="g++ make cmake pkg-config mold
   libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev libidn2-dev libsqlite3-dev
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
   dbus at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
-  dpkg-dev appstream desktop-file-utils $extra_packages"
+  dpkg-dev appstream desktop-file-utils gettext $extra_packages"
 
 missing=""
 for p in $packages; do

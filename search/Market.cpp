@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TextMark.h"
 #include "TokenSplitter.h"
 #include "UrlText.h"
 
@@ -19,28 +20,17 @@ const std::vector<CMarket>& Markets()
     // The two defaults keep the addresses that they had before there was a
     // choice, so that a user who chooses nothing sees no change.
     static const std::vector<CMarket> markets = {
-        {"de", "www.google.de", "DE", "de", "lang_de", {"de-DE", "de"}, "Deutschland (google.de)",
-         "Germany (google.de)", true},
-        {"at", "www.google.at", "AT", "de", "lang_de", {"de-AT", "de"}, "Österreich (google.at)",
-         "Austria (google.at)", false},
-        {"ch", "www.google.ch", "CH", "de", "lang_de", {"de-CH", "de"}, "Schweiz, Deutsch (google.ch)",
-         "Switzerland, German (google.ch)", false},
-        {"ch-fr", "www.google.ch", "CH", "fr", "lang_fr", {"fr-CH", "fr"}, "Schweiz, Französisch (google.ch)",
-         "Switzerland, French (google.ch)", false},
-        {"com", "www.google.com", "US", "en", "", {"en-US", "en"}, "USA (google.com)", "United States (google.com)",
-         true},
-        {"co.uk", "www.google.co.uk", "GB", "en", "", {"en-GB", "en"}, "Vereinigtes Königreich (google.co.uk)",
-         "United Kingdom (google.co.uk)", false},
-        {"fr", "www.google.fr", "FR", "fr", "lang_fr", {"fr-FR", "fr"}, "Frankreich (google.fr)", "France (google.fr)",
-         false},
-        {"it", "www.google.it", "IT", "it", "lang_it", {"it-IT", "it"}, "Italien (google.it)", "Italy (google.it)",
-         false},
-        {"es", "www.google.es", "ES", "es", "lang_es", {"es-ES", "es"}, "Spanien (google.es)", "Spain (google.es)",
-         false},
-        {"nl", "www.google.nl", "NL", "nl", "lang_nl", {"nl-NL", "nl"}, "Niederlande (google.nl)",
-         "Netherlands (google.nl)", false},
-        {"pl", "www.google.pl", "PL", "pl", "lang_pl", {"pl-PL", "pl"}, "Polen (google.pl)", "Poland (google.pl)",
-         false},
+        {"de", "www.google.de", "DE", "de", "lang_de", {"de-DE", "de"}, TEXT_MARK("Germany"), true},
+        {"at", "www.google.at", "AT", "de", "lang_de", {"de-AT", "de"}, TEXT_MARK("Austria"), false},
+        {"ch", "www.google.ch", "CH", "de", "lang_de", {"de-CH", "de"}, TEXT_MARK("Switzerland, German"), false},
+        {"ch-fr", "www.google.ch", "CH", "fr", "lang_fr", {"fr-CH", "fr"}, TEXT_MARK("Switzerland, French"), false},
+        {"com", "www.google.com", "US", "en", "", {"en-US", "en"}, TEXT_MARK("United States"), true},
+        {"co.uk", "www.google.co.uk", "GB", "en", "", {"en-GB", "en"}, TEXT_MARK("United Kingdom"), false},
+        {"fr", "www.google.fr", "FR", "fr", "lang_fr", {"fr-FR", "fr"}, TEXT_MARK("France"), false},
+        {"it", "www.google.it", "IT", "it", "lang_it", {"it-IT", "it"}, TEXT_MARK("Italy"), false},
+        {"es", "www.google.es", "ES", "es", "lang_es", {"es-ES", "es"}, TEXT_MARK("Spain"), false},
+        {"nl", "www.google.nl", "NL", "nl", "lang_nl", {"nl-NL", "nl"}, TEXT_MARK("Netherlands"), false},
+        {"pl", "www.google.pl", "PL", "pl", "lang_pl", {"pl-PL", "pl"}, TEXT_MARK("Poland"), false},
     };
     return markets;
 }
@@ -69,6 +59,12 @@ const CMarket& MarketOf(const std::string& code, bool german)
 {
     const CMarket* market = FindMarket(code);
     return market != nullptr ? *market : DefaultMarket(german);
+}
+
+std::string ShownHost(const CMarket& market)
+{
+    const std::string www = "www.";
+    return market.host.compare(0, www.size(), www) == 0 ? market.host.substr(www.size()) : market.host;
 }
 
 std::string MarketCodes()

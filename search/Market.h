@@ -16,8 +16,7 @@ struct CMarket
     // The languages a browser of this market prefers, first the market's own
     // (Accept-Language), e.g. {"de-AT", "de"}.
     std::vector<std::string> languages;
-    std::string nameDe; // "Österreich (google.at)"
-    std::string nameEn; // "Austria (google.at)"
+    std::string name;   // the English name of the country, e.g. "Austria" (see MarketName)
     // The market a language stood for before markets could be chosen: its
     // search address is the one of those days, without gl and hl.
     bool bLegacyDefault = false;
@@ -33,6 +32,8 @@ const CMarket* FindMarket(const std::string& code);
 const CMarket& DefaultMarket(bool german);
 // The market a run searches: `code` when it names one, else the language's.
 const CMarket& MarketOf(const std::string& code, bool german);
+// The host without "www.", e.g. "google.at".
+std::string ShownHost(const CMarket& market);
 // The codes, joined by ", " (for usage errors and help).
 std::string MarketCodes();
 

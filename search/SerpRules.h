@@ -84,6 +84,8 @@ public:
 
     // The engine's name, e.g. "google".
     virtual std::string Name() const = 0;
+    // The engine's name as the texts write it, e.g. "Google".
+    virtual std::string ShownName() const = 0;
     // The address of the first result page for a keyword line (words
     // separated by blanks) in a market. False, `url` unchanged, when the
     // keyword is blank.

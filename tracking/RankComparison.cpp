@@ -5,6 +5,7 @@
 
 #include "Market.h"
 #include "RunHistory.h"
+#include "Texts.h"
 #include "TokenSplitter.h"
 #include "UrlText.h"
 
@@ -103,16 +104,14 @@ std::string NotSeenText(const std::vector<int>& loaded, bool german)
 {
     const std::set<int> pages(loaded.begin(), loaded.end());
     if (pages.empty())
-        return german ? "keine Seiten gespeichert" : "no pages kept";
+        return Text("no pages kept", german);
     const int first = *pages.begin(), last = *pages.rbegin();
     const bool fromOne = first == 1 && static_cast<int>(pages.size()) == last;
     if (fromOne)
     {
         if (last == 1)
-            return german ? "nicht auf der ersten durchsuchten Seite" : "not on the first page searched";
-        const std::string count = std::to_string(last);
-        return german ? "nicht unter den ersten " + count + " durchsuchten Seiten"
-                      : "not among the first " + count + " pages searched";
+            return Text("not on the first page searched", german);
+        return Text("not among the first {0} pages searched", german, {std::to_string(last)});
     }
     // Name the pages, ranges joined: "3–4, 7".
     std::string list;
@@ -125,9 +124,9 @@ std::string NotSeenText(const std::vector<int>& loaded, bool german)
         list += (list.empty() ? "" : ", ") + std::to_string(*at) + (to != *at ? "–" + std::to_string(to) : "");
         at = next;
     }
-    const bool one = pages.size() == 1;
-    return german ? std::string(one ? "nicht auf der durchsuchten Seite " : "nicht auf den durchsuchten Seiten ") + list
-                  : "not on " + std::string(one ? "page " : "pages ") + list + " searched";
+    if (pages.size() == 1)
+        return Text("not on page {0} searched", german, {list});
+    return Text("not on pages {0} searched", german, {list});
 }
 
 std::string PlaceText(const CCompetitorPlace& place, const std::vector<int>& pages, bool german)
@@ -150,16 +149,16 @@ std::string ChangeText(std::optional<int> before, std::optional<int> now, bool g
     {
         const int better = *before - *now;
         if (better == 0)
-            return german ? "gleich" : "same";
+            return Text("same", german);
         const std::string by = std::to_string(better > 0 ? better : -better);
         if (better > 0)
-            return german ? by + " besser" : "up " + by;
-        return german ? by + " schlechter" : "down " + by;
+            return Text("up {0}", german, {by});
+        return Text("down {0}", german, {by});
     }
     if (now)
-        return german ? "neu" : "new";
+        return Text("new", german);
     if (before)
-        return german ? "verloren" : "lost";
+        return Text("lost", german);
     return "";
 }
 
@@ -168,27 +167,26 @@ std::string FeaturesText(const std::vector<std::string>& features, bool german)
     struct CName
     {
         const char* stored;
-        const char* german;
-        const char* english;
+        const char* text;
     };
     static const CName NAMES[] = {
-        {"adsTop", "Anzeigen oben", "Ads on top"},
-        {"adsBottom", "Anzeigen unten", "Ads at the bottom"},
-        {"peopleAlsoAsk", "Ähnliche Fragen", "People also ask"},
-        {"featuredSnippet", "Hervorgehobenes Snippet", "Featured snippet"},
-        {"localPack", "Orte mit Karte", "Local pack"},
-        {"carousel", "Video- oder Bildkarussell", "Video or image carousel"},
-        {"topStories", "Top-Meldungen", "Top stories"},
-        {"knowledgePanel", "Knowledge Panel", "Knowledge panel"},
-        {"sitelinks", "Sitelinks", "Sitelinks"},
-        {"jobs", "Stellenangebote", "Jobs"},
-        {"thingsToKnow", "Wissenswertes", "Things to know"},
+        {"adsTop", TEXT_MARK("Ads on top")},
+        {"adsBottom", TEXT_MARK("Ads at the bottom")},
+        {"peopleAlsoAsk", TEXT_MARK("People also ask")},
+        {"featuredSnippet", TEXT_MARK("Featured snippet")},
+        {"localPack", TEXT_MARK("Local pack")},
+        {"carousel", TEXT_MARK("Video or image carousel")},
+        {"topStories", TEXT_MARK("Top stories")},
+        {"knowledgePanel", TEXT_MARK("Knowledge panel")},
+        {"sitelinks", TEXT_MARK("Sitelinks")},
+        {"jobs", TEXT_MARK("Jobs")},
+        {"thingsToKnow", TEXT_MARK("Things to know")},
     };
     std::string text;
     // In one order, whatever order they were stored in.
     for (const CName& name : NAMES)
         if (std::find(features.begin(), features.end(), name.stored) != features.end())
-            text += (text.empty() ? "" : ", ") + std::string(german ? name.german : name.english);
+            text += (text.empty() ? "" : ", ") + Text(name.text, german);
     return text;
 }
 
@@ -240,12 +238,17 @@ std::string SearchKeyOf(const CHistoryRow& row)
     return scope.strEngine + ' ' + scope.strMarket + ' ' + row.strDevice;
 }
 
+std::string MarketName(const CMarket& market, bool german)
+{
+    return Text("{0} ({1})", german, {Text(market.name.c_str(), german), ShownHost(market)});
+}
+
 std::string MarketShortName(const std::string& code)
 {
     const CMarket* market = FindMarket(code);
     if (market == nullptr)
         return code;
-    std::string name = StartsWith(market->host, "www.") ? market->host.substr(4) : market->host;
+    const std::string name = ShownHost(*market);
     // Two languages on one front end: the language tells them apart.
     for (const CMarket& other : Markets())
         if (&other != market && other.host == market->host)
@@ -256,8 +259,8 @@ std::string MarketShortName(const std::string& code)
 std::string DeviceName(const std::string& device, bool german)
 {
     if (device == "mobile")
-        return german ? "Mobil" : "Mobile";
-    return "Desktop";
+        return Text("Mobile", german);
+    return Text("Desktop", german);
 }
 
 std::string SearchName(const std::string& key, bool german)
@@ -268,6 +271,6 @@ std::string SearchName(const std::string& key, bool german)
     const std::string code = key.substr(first + 1, second - first - 1);
     const std::string device = second == std::string::npos ? std::string() : key.substr(second + 1);
     const CMarket* market = FindMarket(code);
-    const std::string name = market != nullptr ? (german ? market->nameDe : market->nameEn) : code;
+    const std::string name = market != nullptr ? MarketName(*market, german) : code;
     return name + ", " + DeviceName(device, german);
 }

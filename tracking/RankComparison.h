@@ -11,6 +11,7 @@
 #include "DomainMatch.h"
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "Market.h"
 
 // Where a domain stood on the pages a stored answer loaded.
 struct CCompetitorPlace
@@ -88,6 +89,9 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompet
 // Where and as what an answer was searched, as one key: answers compare
 // only with those of the same key.
 std::string SearchKeyOf(const CHistoryRow& row);
+// The market as the settings name it, e.g. "Österreich (google.at)" /
+// "Austria (google.at)" (its name in the texts' catalogue).
+std::string MarketName(const CMarket& market, bool german);
 // A market's code in short, e.g. "google.at", "google.ch (fr)"; a code the
 // program does not know stays as stored.
 std::string MarketShortName(const std::string& code);

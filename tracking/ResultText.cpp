@@ -3,26 +3,30 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "GoogleSerp.h"
 #include "RankComparison.h"
+#include "Texts.h"
 
 std::string ResultText(const CSlotResult& result, bool german)
 {
     switch (result.eOutcome)
     {
     case EOutcome::Found:
-        return (german ? "Gefunden auf Seite " : "Found on page ") + std::to_string(result.nPage) + ".";
+        return Text("Found on page {0}.", german, {std::to_string(result.nPage)});
     case EOutcome::NoEntry:
     case EOutcome::UserAbsent:
-        return german ? "Kein Eintrag in Google." : "No entry in google.";
+        // TRANSLATORS: {0} is the engine's registered name ("google"), {1} its
+        // name as written ("Google").
+        return Text("No entry in {0}.", german, {GoogleSerp().Name(), GoogleSerp().ShownName()});
     case EOutcome::NotFound:
-        return german ? "Nicht gefunden." : "Not found.";
+        return Text("Not found.", german);
     // Nothing was looked for: "not found" would be a claim.
     case EOutcome::Stopped:
-        return german ? "Abgebrochen." : "Stopped.";
+        return Text("Stopped.", german);
     case EOutcome::Offline:
-        return german ? "Keine Verbindung." : "No connection.";
+        return Text("No connection.", german);
     case EOutcome::LoadFailed:
-        return german ? "Seite konnte nicht geladen werden." : "Page could not be loaded.";
+        return Text("Page could not be loaded.", german);
     case EOutcome::Failed:
         break;
     }
@@ -37,41 +41,37 @@ std::string FailureReason(const CSlotResult& result, bool german)
     switch (result.eFailure)
     {
     case ELoadFailure::HttpStatus:
-        return (german ? "der Server antwortete mit HTTP " : "the server answered HTTP ") +
-               std::to_string(result.nHttpStatus);
+        return Text("the server answered HTTP {0}", german, {std::to_string(result.nHttpStatus)});
     case ELoadFailure::TimeOut:
-        return german ? "keine vollständige Antwort innerhalb von 60 s" : "no complete answer within 60 s";
+        return Text("no complete answer within 60 s", german);
     case ELoadFailure::Network:
-        return (german ? "Netzwerkfehler" : "network error") +
-               (result.strError.empty() ? std::string() : " (" + result.strError + ")");
+        return result.strError.empty() ? Text("network error", german)
+                                       : Text("network error ({0})", german, {result.strError});
     case ELoadFailure::Crashed:
-        return german ? "der Browser-Prozess wurde beendet" : "the browser process ended";
+        return Text("the browser process ended", german);
     case ELoadFailure::Unreadable:
-        return german ? "die Seite ließ sich nicht lesen" : "the page could not be read";
+        return Text("the page could not be read", german);
     case ELoadFailure::CutOff:
-        return german ? "die Verbindung endete vor dem Ende der Seite" : "the connection ended before the end of the page";
+        return Text("the connection ended before the end of the page", german);
     case ELoadFailure::None:
         break;
     }
-    return german ? "unbekannter Fehler" : "unknown error";
+    return Text("unknown error", german);
 }
 } // namespace
 
 std::string ResultTooltip(const CSlotResult& result, bool german)
 {
     if (result.eOutcome == EOutcome::LoadFailed)
-        return (german ? "Seite " : "Page ") + std::to_string(result.nPage) + ", " +
-               (german ? "zweimal versucht: " : "tried twice: ") + FailureReason(result, german) + ".";
+        return Text("Page {0}, tried twice: {1}.", german, {std::to_string(result.nPage), FailureReason(result, german)});
     if (result.eOutcome != EOutcome::Found)
         return std::string();
     const std::string page = std::to_string(result.nPage);
     if (result.nPosition <= 0)
-        return (german ? "Auf Seite " : "On page ") + page + ": " + result.strLink;
+        return Text("On page {0}: {1}", german, {page, result.strLink});
     const std::string position = std::to_string(result.nPosition);
     const std::string overall = std::to_string(result.nOverall);
-    if (german)
-        return "Position " + position + " auf Seite " + page + ", Ergebnis " + overall + ": " + result.strLink;
-    return "Position " + position + " on page " + page + ", result " + overall + ": " + result.strLink;
+    return Text("Position {0} on page {1}, result {2}: {3}", german, {position, page, overall, result.strLink});
 }
 
 namespace
@@ -79,20 +79,20 @@ namespace
 // "Seite 3, Position 1" / "page 3, position 1"; the position only when known.
 std::string Place(const CHistoryRow& row, bool german)
 {
-    std::string text = (german ? "Seite " : "page ") + std::to_string(row.nPage);
+    const std::string page = std::to_string(row.nPage);
     if (row.nPosition > 0)
-        text += (german ? ", Position " : ", position ") + std::to_string(row.nPosition);
-    return text;
+        return Text("page {0}, position {1}", german, {page, std::to_string(row.nPosition)});
+    return Text("page {0}", german, {page});
 }
 
 // "+7 Plätze" for a climb by seven, "-1 Platz" for a fall by one.
 std::string Places(int climbed, bool german)
 {
     if (climbed == 0)
-        return german ? "unverändert" : "unchanged";
+        return Text("unchanged", german);
     const int count = climbed < 0 ? -climbed : climbed;
-    const char* unit = german ? (count == 1 ? " Platz" : " Plätze") : (count == 1 ? " place" : " places");
-    return (climbed > 0 ? "+" : "-") + std::to_string(count) + unit;
+    // TRANSLATORS: {0} is "+" for a climb, "-" for a fall.
+    return PluralText("{0}{1} place", "{0}{1} places", count, german, {climbed > 0 ? "+" : "-", std::to_string(count)});
 }
 } // namespace
 
@@ -103,18 +103,17 @@ std::string ChangeText(const CSlotResult& result, const CHistoryRow& previous, b
     if (result.eOutcome == EOutcome::Found)
     {
         if (wasNotFound)
-            return german ? " (vorher nicht gefunden)" : " (before: not found)";
+            return Text(" (before: not found)", german);
         if (!wasFound)
             return std::string();
-        std::string text = (german ? " (vorher " : " (before: ") + Place(previous, german);
+        const std::string place = Place(previous, german);
         if (previous.nOverall > 0 && result.nOverall > 0)
-            text += ": " + Places(previous.nOverall - result.nOverall, german);
-        return text + ")";
+            return Text(" (before: {0}: {1})", german, {place, Places(previous.nOverall - result.nOverall, german)});
+        return Text(" (before: {0})", german, {place});
     }
     if (result.eOutcome == EOutcome::NotFound && wasFound)
     {
-        const std::string place = Place(previous, german);
-        return (german ? "Vorher " : "Before: ") + place + ".";
+        return Text("Before: {0}.", german, {Place(previous, german)});
     }
     return std::string();
 }
@@ -137,19 +136,19 @@ std::string ShortFailureReason(const CSlotResult& result, bool german)
     case ELoadFailure::HttpStatus:
         return "HTTP " + std::to_string(result.nHttpStatus);
     case ELoadFailure::TimeOut:
-        return german ? "keine Antwort in 60 s" : "no answer in 60 s";
+        return Text("no answer in 60 s", german);
     case ELoadFailure::Network:
-        return german ? "Netzwerkfehler" : "network error";
+        return Text("network error", german);
     case ELoadFailure::Crashed:
-        return german ? "Browser-Prozess beendet" : "browser process ended";
+        return Text("browser process ended", german);
     case ELoadFailure::Unreadable:
-        return german ? "nicht lesbar" : "unreadable";
+        return Text("unreadable", german);
     case ELoadFailure::CutOff:
-        return german ? "Verbindung vorzeitig beendet" : "connection cut off";
+        return Text("connection cut off", german);
     case ELoadFailure::None:
         break;
     }
-    return german ? "unbekannter Fehler" : "unknown error";
+    return Text("unknown error", german);
 }
 
 // The place the history keeps for this answer, as OwnPlaceOf reads a stored one.
@@ -169,18 +168,19 @@ std::string ResultDetail(const CSlotResult& result, const std::optional<CHistory
     {
     case EOutcome::Found:
         if (result.nPosition <= 0)
-            text = german ? "außerhalb der Ergebnisliste" : "outside the result list";
+            text = Text("outside the result list", german);
         else
         {
-            text = (german ? "Platz " : "place ") + std::to_string(result.nPosition);
-            if (result.nOverall > 0)
-                text += dot + std::string(german ? "gesamt " : "overall ") + std::to_string(result.nOverall);
+            const std::string place = std::to_string(result.nPosition);
+            text = result.nOverall > 0
+                       ? Text("place {0} · overall {1}", german, {place, std::to_string(result.nOverall)})
+                       : Text("place {0}", german, {place});
         }
         break;
     case EOutcome::NotFound:
         break;
     case EOutcome::LoadFailed:
-        return (german ? "Seite " : "page ") + std::to_string(result.nPage) + ": " + ShortFailureReason(result, german);
+        return Text("page {0}: {1}", german, {std::to_string(result.nPage), ShortFailureReason(result, german)});
     default:
         return std::string();
     }
@@ -191,9 +191,9 @@ std::string ResultDetail(const CSlotResult& result, const std::optional<CHistory
     const std::optional<int> now = PlaceNow(result);
     std::string change;
     if (before)
-        change = (german ? "vorher " : "was ") + std::to_string(*before) + " (" + ChangeText(before, now, german) + ")";
+        change = Text("was {0} ({1})", german, {std::to_string(*before), ChangeText(before, now, german)});
     else if (now)
-        change = german ? "vorher nicht gefunden" : "not found before";
+        change = Text("not found before", german);
     if (change.empty())
         return text;
     return text.empty() ? change : text + dot + change;
@@ -204,13 +204,11 @@ std::string UserWaitText(std::chrono::seconds left, bool german)
     const long long seconds = std::max<long long>(0, left.count());
     char clock[32];
     std::snprintf(clock, sizeof clock, "%lld:%02lld", seconds / 60, seconds % 60);
-    return german ? std::string("Bitte im Fenster bestätigen (noch ") + clock + ")"
-                  : std::string("Please confirm in its window (") + clock + " left)";
+    return Text("Please confirm in its window ({0} left)", german, {clock});
 }
 
 std::string SearchText(const std::string& market, EDevice device, bool german)
 {
     const std::string where = MarketShortName(MarketOf(market, german).code);
-    const char* what = device == EDevice::Mobile ? (german ? "Mobiltelefon" : "Mobile phone") : "Desktop";
-    return where + " · " + what;
+    return where + " · " + (device == EDevice::Mobile ? Text("Mobile phone", german) : Text("Desktop", german));
 }

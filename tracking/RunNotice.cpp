@@ -5,6 +5,7 @@
 #include <set>
 
 #include "RankComparison.h"
+#include "Texts.h"
 
 std::vector<CRankMove> NotableMoves(const std::vector<std::pair<std::optional<CHistoryRow>, CHistoryRow>>& answers)
 {
@@ -26,10 +27,8 @@ std::vector<CRankMove> NotableMoves(const std::vector<std::pair<std::optional<CH
 
 std::string NoticeSummary(const std::vector<CRankMove>& moves, bool german)
 {
-    const std::string count = std::to_string(moves.size());
-    if (german)
-        return "Trevano: " + count + (moves.size() == 1 ? " Stichwort bewegt" : " Stichwörter bewegt");
-    return "Trevano: " + count + (moves.size() == 1 ? " keyword moved" : " keywords moved");
+    return PluralText("Trevano: {0} keyword moved", "Trevano: {0} keywords moved", static_cast<long>(moves.size()),
+                      german, {std::to_string(moves.size())});
 }
 
 namespace
@@ -40,10 +39,10 @@ std::string MoveText(const CRankMove& move, bool german)
         return std::to_string(*move.before) + " → " + std::to_string(*move.now) + " (" +
                ChangeText(move.before, move.now, german) + ")";
     if (move.now)
-        return (german ? "gefunden auf Platz " : "found at place ") + std::to_string(*move.now);
+        return Text("found at place {0}", german, {std::to_string(*move.now)});
     if (move.before)
-        return (german ? "nicht mehr gefunden (vorher " : "no longer found (was ") + std::to_string(*move.before) + ")";
-    return german ? "nicht gefunden" : "not found";
+        return Text("no longer found (was {0})", german, {std::to_string(*move.before)});
+    return Text("not found", german);
 }
 } // namespace
 
@@ -68,8 +67,7 @@ std::string NoticeBody(const std::vector<CRankMove>& moves, bool german)
     }
     if (moves.size() > shown)
     {
-        const std::string rest = std::to_string(moves.size() - shown);
-        body += german ? "\n… und " + rest + " weitere" : "\n… and " + rest + " more";
+        body += Text("\n… and {0} more", german, {std::to_string(moves.size() - shown)});
     }
     return body;
 }

@@ -20,6 +20,7 @@
 #include "MessageBox.h"
 #include "RankComparison.h"
 #include "SearchRun.h"
+#include "Texts.h"
 
 namespace
 {
@@ -50,22 +51,21 @@ std::string OutcomeText(const std::string& outcome, bool german)
     struct CName
     {
         const char* stored;
-        const char* german;
-        const char* english;
+        const char* text;
     };
     static const CName NAMES[] = {
-        {"found", "gefunden", "found"},
-        {"not_found", "nicht gefunden", "not found"},
-        {"no_entry", "kein Eintrag", "no entry"},
-        {"user_absent", "Bestätigung fehlte", "not confirmed"},
-        {"stopped", "abgebrochen", "stopped"},
-        {"offline", "offline", "offline"},
-        {"load_failed", "nicht geladen", "not loaded"},
-        {"failed", "abgebrochen (Fehler)", "failed"},
+        {"found", TEXT_MARK("found")},
+        {"not_found", TEXT_MARK("not found")},
+        {"no_entry", TEXT_MARK("no entry")},
+        {"user_absent", TEXT_MARK("not confirmed")},
+        {"stopped", TEXT_MARK("stopped")},
+        {"offline", TEXT_MARK("offline")},
+        {"load_failed", TEXT_MARK("not loaded")},
+        {"failed", TEXT_MARK("failed")},
     };
     for (const CName& name : NAMES)
         if (outcome == name.stored)
-            return german ? name.german : name.english;
+            return Text(name.text, german);
     return outcome;
 }
 
@@ -155,19 +155,18 @@ std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows
 
 CCompetitorsDlg::CCompetitorsDlg(wxWindow* parent, const std::string& domain,
                                  const std::vector<std::string>& competitors, bool german)
-    : wxDialog(parent, wxID_ANY, german ? "Mitbewerber" : "Competitors")
+    : wxDialog(parent, wxID_ANY, U8(Text("Competitors", german)))
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY,
-                              U8((german ? "Mitbewerber von " : "Competitors of ") + domain +
-                                 (german ? " (bis zu fünf Domains):" : " (up to five domains):"))),
+                              U8(Text("Competitors of {0} (up to five domains):", german, {domain}))),
              0, wxALL, 10);
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 6)));
     grid->AddGrowableCol(1);
     for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
     {
         auto* label = new wxStaticText(this, wxID_ANY,
-                                       U8((german ? "Mitbewerber " : "Competitor ") + std::to_string(n + 1) + ":"));
+                                       U8(Text("Competitor {0}:", german, {std::to_string(n + 1)})));
         auto* edit = new wxTextCtrl(this, wxID_ANY,
                                     n < static_cast<int>(competitors.size()) ? U8(competitors[static_cast<std::size_t>(n)])
                                                                              : wxString(),
@@ -181,7 +180,7 @@ CCompetitorsDlg::CCompetitorsDlg(wxWindow* parent, const std::string& domain,
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, ID_OK_COMPETITORS, "OK"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, ID_CANCEL_COMPETITORS, german ? "Abbrechen" : "Cancel"));
+    buttons->Add(new wxButton(this, ID_CANCEL_COMPETITORS, U8(Text("Cancel", german))));
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     SetAffirmativeId(ID_OK_COMPETITORS);
@@ -203,7 +202,7 @@ std::vector<std::string> CCompetitorsDlg::Competitors() const
 
 CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const std::string& domain, bool german,
                          const std::string& keyword)
-    : wxDialog(parent, wxID_ANY, german ? "Verlauf" : "History", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, U8(Text("History", german)), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
     , m_strPath(historyPath)
     , m_bGerman(german)
@@ -215,17 +214,17 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     m_comboDomain = new wxChoice(this, wxID_ANY);
     LabelForTools(domainLabel, m_comboDomain);
     row->Add(m_comboDomain, 1, wxRIGHT, 16);
-    auto* keywordLabel = new wxStaticText(this, wxID_ANY, german ? "Stichwort:" : "Keyword:");
+    auto* keywordLabel = new wxStaticText(this, wxID_ANY, U8(Text("Keyword:", german)));
     row->Add(keywordLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_comboKeyword = new wxChoice(this, wxID_ANY);
     LabelForTools(keywordLabel, m_comboKeyword);
     row->Add(m_comboKeyword, 1, wxRIGHT, 16);
-    auto* searchLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Markt und Gerät:" : "Market and device:"));
+    auto* searchLabel = new wxStaticText(this, wxID_ANY, U8(Text("Market and device:", german)));
     row->Add(searchLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_comboSearch = new wxChoice(this, wxID_ANY);
     LabelForTools(searchLabel, m_comboSearch);
     row->Add(m_comboSearch, 1, wxRIGHT, 16);
-    m_btnCompetitors = new wxButton(this, ID_COMPETITORS, german ? "Mitbewerber..." : "Competitors...");
+    m_btnCompetitors = new wxButton(this, ID_COMPETITORS, U8(Text("Competitors...", german)));
     row->Add(m_btnCompetitors, 0);
     top->Add(row, 0, wxEXPAND | wxALL, 10);
 
@@ -236,15 +235,15 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     const auto column = [](wxDataViewListCtrl* list, const std::string& title, int width, wxAlignment align) {
         return list->AppendTextColumn(U8(title), wxDATAVIEW_CELL_INERT, list->FromDIP(width), align);
     };
-    column(m_list, german ? "Stichwort" : "Keyword", 130, wxALIGN_LEFT);
-    column(m_list, german ? "Datum" : "Date", 125, wxALIGN_LEFT);
-    column(m_list, german ? "Seite" : "Page", 50, wxALIGN_RIGHT);
+    column(m_list, Text("Keyword", german), 130, wxALIGN_LEFT);
+    column(m_list, Text("Date", german), 125, wxALIGN_LEFT);
+    column(m_list, Text("Page", german), 50, wxALIGN_RIGHT);
     column(m_list, "Position", 70, wxALIGN_RIGHT);
-    column(m_list, german ? "Platz gesamt" : "Overall", 112, wxALIGN_RIGHT);
-    column(m_list, german ? "Änderung" : "Change", 95, wxALIGN_LEFT);
-    column(m_list, german ? "Ergebnis" : "Outcome", 110, wxALIGN_LEFT);
-    column(m_list, german ? "Markt" : "Market", 110, wxALIGN_LEFT);
-    column(m_list, german ? "Gerät" : "Device", 70, wxALIGN_LEFT);
+    column(m_list, Text("Overall", german), 112, wxALIGN_RIGHT);
+    column(m_list, Text("Change", german), 95, wxALIGN_LEFT);
+    column(m_list, Text("Outcome", german), 110, wxALIGN_LEFT);
+    column(m_list, Text("Market", german), 110, wxALIGN_LEFT);
+    column(m_list, Text("Device", german), 70, wxALIGN_LEFT);
     // Named and shown when a keyword with competitors is shown.
     for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
         column(m_list, "", 150, wxALIGN_LEFT)->SetHidden(true);
@@ -264,10 +263,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     // competitors; before the columns, which go into the model.
     m_pageList->AssociateModel(new CMarkedRows);
     m_pageList->GetModel()->DecRef();
-    column(m_pageList, german ? "Platz" : "Place", 50, wxALIGN_RIGHT);
+    column(m_pageList, Text("Place", german), 50, wxALIGN_RIGHT);
     column(m_pageList, "Host", 165, wxALIGN_LEFT);
-    column(m_pageList, german ? "Titel" : "Title", 200, wxALIGN_LEFT);
-    column(m_pageList, german ? "Wer" : "Who", 115, wxALIGN_LEFT);
+    column(m_pageList, Text("Title", german), 200, wxALIGN_LEFT);
+    column(m_pageList, Text("Who", german), 115, wxALIGN_LEFT);
     pageColumn->Add(m_pageList, 1, wxEXPAND);
     m_textFeatures = new wxStaticText(this, wxID_ANY, wxString());
     pageColumn->Add(m_textFeatures, 0, wxEXPAND | wxTOP, 4);
@@ -275,12 +274,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     top->Add(middle, 2, wxEXPAND | wxALL, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* exportButton = new wxButton(this, wxID_SAVE, german ? "CSV exportieren..." : "Export CSV...");
+    auto* exportButton = new wxButton(this, wxID_SAVE, U8(Text("Export CSV...", german)));
     buttons->Add(exportButton, 0, wxRIGHT, 8);
-    auto* pagesButton = new wxButton(this, ID_EXPORT_PAGES, german ? "Ergebnisseiten..." : "Result pages...");
+    auto* pagesButton = new wxButton(this, ID_EXPORT_PAGES, U8(Text("Result pages...", german)));
     buttons->Add(pagesButton, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, ID_CLOSE_HISTORY, U8(german ? "Schließen" : "Close")));
+    buttons->Add(new wxButton(this, ID_CLOSE_HISTORY, U8(Text("Close", german))));
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
     SetEscapeId(ID_CLOSE_HISTORY);
@@ -295,12 +294,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     {
         const std::string text =
             !aside.empty()
-                ? (german ? "Die Verlaufsdatei war beschädigt und wurde beiseitegelegt:\n\n" + DamagedFileText(aside) +
-                                "\n\nDie neuen Ergebnisse werden in einer neuen Verlaufsdatei gespeichert."
-                          : "The history file was damaged and has been set aside:\n\n" + DamagedFileText(aside) +
-                                "\n\nNew results are stored in a new history file.")
-            : german ? "Der Verlauf konnte nicht gelesen werden:\n\n" + m_strPath + ": " + error
-                     : "The history could not be read:\n\n" + m_strPath + ": " + error;
+                ? Text("The history file was damaged and has been set aside:\n\n{0}\n\n"
+                       "New results are stored in a new history file.",
+                       german, {DamagedFileText(aside)})
+                : Text("The history could not be read:\n\n{0}", german, {m_strPath + ": " + error});
         CallAfter([this, text] { ShowMessageBox(this, text, "Trevano", wxOK | wxICON_WARNING); });
     }
     for (const std::string& name : m_domains)
@@ -427,12 +424,12 @@ void CHistoryDlg::ShowDomain(const std::string& domain)
     }
     m_searches.assign(searches.begin(), searches.end());
     m_comboSearch->Clear();
-    m_comboSearch->Append(U8(m_bGerman ? "Alle" : "All"));
+    m_comboSearch->Append(U8(Text("All", m_bGerman)));
     for (const std::string& key : m_searches)
         m_comboSearch->Append(U8(SearchName(key, m_bGerman)));
     m_comboSearch->SetSelection(0);
     m_comboKeyword->Clear();
-    m_comboKeyword->Append(U8(m_bGerman ? "Alle Stichwörter" : "All keywords"));
+    m_comboKeyword->Append(U8(Text("All keywords", m_bGerman)));
     for (const std::string& keyword : m_keywords)
         m_comboKeyword->Append(U8(keyword));
     m_comboKeyword->SetSelection(0);
@@ -555,8 +552,7 @@ void CHistoryDlg::ShowRun(int index)
     };
     if (index < 0 || index >= static_cast<int>(m_rows.size()))
     {
-        describe(m_bGerman ? "Ergebnisseite: wählen Sie eine Messung in der Tabelle."
-                           : "Result page: choose a run in the table.");
+        describe(Text("Result page: choose a run in the table.", m_bGerman));
         return;
     }
     CHistoryRow& row = m_rows[static_cast<std::size_t>(index)];
@@ -570,12 +566,11 @@ void CHistoryDlg::ShowRun(int index)
     const CStoredPage* page = ShownPageOf(row);
     if (page == nullptr)
     {
-        describe(m_bGerman ? "Für diese Messung sind keine Ergebnisseiten gespeichert."
-                           : "No result pages are kept for this run.");
+        describe(Text("No result pages are kept for this run.", m_bGerman));
         return;
     }
-    describe((m_bGerman ? "Seite " : "Page ") + std::to_string(page->nPage) + " (" + row.strKeyword + ", " +
-             LocalTime(row.when) + "):");
+    describe(Text("Page {0} ({1}, {2}):", m_bGerman,
+                  {std::to_string(page->nPage), row.strKeyword, LocalTime(row.when)}));
     const CDomainMatch own(row.strDomain);
     std::vector<CDomainMatch> competitors;
     for (const std::string& competitor : m_competitors)
@@ -586,8 +581,8 @@ void CHistoryDlg::ShowRun(int index)
         for (std::size_t n = 0; mark == 0 && n < competitors.size(); ++n)
             if (ResultHolds(result, competitors[n]))
                 mark = 2;
-        const std::string who = mark == 1   ? (m_bGerman ? "eigene Domain" : "own domain")
-                                : mark == 2 ? (m_bGerman ? "Mitbewerber" : "competitor")
+        const std::string who = mark == 1   ? Text("own domain", m_bGerman)
+                                : mark == 2 ? Text("competitor", m_bGerman)
                                             : "";
         wxVector<wxVariant> cells;
         cells.push_back(wxVariant(U8(Number(result.nPlace))));
@@ -598,8 +593,8 @@ void CHistoryDlg::ShowRun(int index)
         m_pageList->AppendItem(cells);
     }
     const std::string features = FeaturesText(page->features, m_bGerman);
-    m_textFeatures->SetLabel(U8((m_bGerman ? "Außerdem auf der Seite: " : "Also on the page: ") +
-                                (features.empty() ? std::string(m_bGerman ? "nichts" : "nothing else") : features)));
+    m_textFeatures->SetLabel(
+        U8(Text("Also on the page: {0}", m_bGerman, {features.empty() ? Text("nothing else", m_bGerman) : features})));
     m_textFeatures->Wrap(m_pageList->GetSize().GetWidth());
     Layout();
 }
@@ -616,11 +611,8 @@ bool CHistoryDlg::EditCompetitors()
     std::string error;
     if (!store.Open(error) || !store.SetCompetitors(domain, dialog.Competitors(), error))
     {
-        ShowMessageBox(this,
-                       (m_bGerman ? "Die Mitbewerber konnten nicht gespeichert werden:\n\n"
-                                  : "The competitors could not be saved:\n\n") +
-                           error,
-                       "Trevano", wxOK | wxICON_ERROR);
+        ShowMessageBox(this, Text("The competitors could not be saved:\n\n{0}", m_bGerman, {error}), "Trevano",
+                       wxOK | wxICON_ERROR);
         return false;
     }
     m_competitors = store.Competitors(domain);
@@ -635,10 +627,8 @@ bool CHistoryDlg::WriteFile(const std::string& path, const std::string& text)
     file << text;
     if (file.flush())
         return true;
-    ShowMessageBox(this,
-                   (m_bGerman ? "Die Datei konnte nicht geschrieben werden:\n\n" : "The file could not be written:\n\n") +
-                       path,
-                   "Trevano", wxOK | wxICON_ERROR);
+    ShowMessageBox(this, Text("The file could not be written:\n\n{0}", m_bGerman, {path}), "Trevano",
+                   wxOK | wxICON_ERROR);
     return false;
 }
 
@@ -647,10 +637,8 @@ bool CHistoryDlg::OpenOrTell(CHistoryStore& store)
     std::string error;
     if (store.Open(error))
         return true;
-    ShowMessageBox(this,
-                   (m_bGerman ? "Der Verlauf konnte nicht gelesen werden:\n\n" : "The history could not be read:\n\n") +
-                       error,
-                   "Trevano", wxOK | wxICON_ERROR);
+    ShowMessageBox(this, Text("The history could not be read:\n\n{0}", m_bGerman, {error}), "Trevano",
+                   wxOK | wxICON_ERROR);
     return false;
 }
 
@@ -699,10 +687,9 @@ bool CHistoryDlg::ExportPagesCsv(const std::string& path)
 
 void CHistoryDlg::OnExport(bool pages)
 {
-    const wxString title = pages ? (m_bGerman ? "Ergebnisseiten exportieren" : "Export result pages")
-                                 : (m_bGerman ? "CSV exportieren" : "Export CSV");
+    const wxString title = U8(pages ? Text("Export result pages", m_bGerman) : Text("Export CSV", m_bGerman));
     wxFileDialog dialog(this, title, wxString(), pages ? "trevano-pages.csv" : "trevano.csv",
-                        m_bGerman ? "CSV-Dateien (*.csv)|*.csv" : "CSV files (*.csv)|*.csv",
+                        U8(Text("CSV files (*.csv)|*.csv", m_bGerman)),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;

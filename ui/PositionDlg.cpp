@@ -28,6 +28,7 @@
 #include "Online.h"
 #include "Resources.h"
 #include "Shell.h"
+#include "Texts.h"
 #include "ToolTipCtrl.h"
 #include "trevano_config.h"
 
@@ -217,8 +218,7 @@ void CPositionDlg::CreateControls()
 
     staticText(wxID_ANY, DialogUnitsToPixels(99, 307, 391, 19), TRADEMARK_NOTICE);
     staticText(IDC_DESCRIPTION, DialogUnitsToPixels(93, 46, 325, 17),
-               "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu 10 "
-               "Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen).");
+               DescriptionText(true).c_str());
     staticText(IDC_LABEL_HOMEPAGE, DialogUnitsToPixels(297, 284, 84, 8), "Bitte besuchen Sie unsere Hompage:");
     staticText(wxID_ANY, DialogUnitsToPixels(97, 284, 84, 8), MAKER_NOTICE);
     const wxRect rcBanner = DialogUnitsToPixels(7, 7, 71, 342);
@@ -278,8 +278,9 @@ void CPositionDlg::OnContextMenu(wxContextMenuEvent&)
         return;
     wxMenu menu;
     menu.Append(IDM_ABOUTBOX, text);
-    menu.Append(IDM_HISTORY, IsGerman() ? "&Verlauf..." : "&History...");
-    menu.Append(IDM_SETTINGS, IsGerman() ? "&Einstellungen..." : "&Settings...");
+    const bool german = IsGerman();
+    menu.Append(IDM_HISTORY, wxString::FromUTF8(Text("&History...", german)));
+    menu.Append(IDM_SETTINGS, wxString::FromUTF8(Text("&Settings...", german)));
     PopupMenu(&menu);
 }
 

@@ -46,6 +46,8 @@ public:
     void OnDestroy();
     // Writes every text that follows the language check box.
     void ApplyLanguage();
+    // What the program does, in the dialog's language.
+    static std::string DescriptionText(bool german);
     // True when "English Version" is not ticked. Asked live; callable on any
     // thread.
     bool IsGerman() const;

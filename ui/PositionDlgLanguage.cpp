@@ -1,6 +1,4 @@
 // The interface language: German unless "English Version" is ticked.
-#include <cstdio>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -9,11 +7,13 @@
 #include <wx/textctrl.h>
 
 #include "AccessibleLink.h"
+#include "GoogleSerp.h"
 #include "GuiCall.h"
 #include "HyperlinkButton.h"
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "ResultText.h"
+#include "Texts.h"
 #include "trevano_config.h"
 
 bool CPositionDlg::IsGerman() const
@@ -23,33 +23,33 @@ bool CPositionDlg::IsGerman() const
 
 namespace
 {
-void SetText(wxWindow* dlg, int id, const char* text)
+void SetText(wxWindow* dlg, int id, const std::string& text)
 {
     if (wxWindow* control = dlg->FindWindow(id))
         control->SetLabel(wxString::FromUTF8(text));
 }
 } // namespace
 
+std::string CPositionDlg::DescriptionText(bool german)
+{
+    return Text("For a search at {0} holding up to {1} cues or cue combinations (combinations have to be separated "
+                "by spaces) Trevano can determine the page-position of your homepage.",
+                german, {GoogleSerp().ShownName(), std::to_string(SLOT_COUNT)});
+}
+
 void CPositionDlg::ApplyLanguage()
 {
-    SetText(this, IDC_CLOSE, IsGerman() ? "Beenden" : "Close");
-    SetText(this, IDC_HISTORY, IsGerman() ? "Verlauf..." : "History...");
-    SetText(this, IDC_SETTINGS, IsGerman() ? "Einstellungen..." : "Settings...");
-    SetText(this, IDC_LABEL_DOMAIN, IsGerman() ? "Ihr Domainname:" : "Your Domain name:");
-    SetText(this, IDC_LABEL_BEFORE_PAGES, IsGerman() ? "Abbruch nach" : "Stop after");
-    SetText(this, IDC_LABEL_AFTER_PAGES, IsGerman() ? "Seiten" : "pages");
-    SetText(this, IDC_DESCRIPTION,
-            IsGerman() ? "Trevano ermittelt die Seitenposition Ihrer Homepage für eine Suche bei Google für bis zu "
-                         "10 Stichwörter oder Stichwortkombinationen (Kombinationen durch Leerzeichen trennen)."
-                       : "For a search at Google holding up to 10 cues or cue combinations (combinations have to "
-                         "be separated by spaces) Trevano can determine the page-position of your homepage.");
-    SetText(this, IDC_LABEL_HOMEPAGE, IsGerman() ? "Bitte besuchen Sie unsere" : "Please visit our");
+    const bool german = IsGerman();
+    SetText(this, IDC_CLOSE, ContextText("ends the program", "Close", german));
+    SetText(this, IDC_HISTORY, Text("History...", german));
+    SetText(this, IDC_SETTINGS, Text("Settings...", german));
+    SetText(this, IDC_LABEL_DOMAIN, Text("Your Domain name:", german));
+    SetText(this, IDC_LABEL_BEFORE_PAGES, Text("Stop after", german));
+    SetText(this, IDC_LABEL_AFTER_PAGES, Text("pages", german));
+    SetText(this, IDC_DESCRIPTION, DescriptionText(german));
+    SetText(this, IDC_LABEL_HOMEPAGE, Text("Please visit our", german));
     for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        char label[64];
-        std::snprintf(label, sizeof label, IsGerman() ? "%d. Stichwort:" : "Keyword #%d:", n + 1);
-        SetText(this, IDC_KEYWORD_LABEL_FIRST + n, label);
-    }
+        SetText(this, IDC_KEYWORD_LABEL_FIRST + n, Text("Keyword #{0}:", german, {std::to_string(n + 1)}));
 
     ShowSearchText();
 

@@ -14,6 +14,7 @@
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "ResultText.h"
+#include "Texts.h"
 #include "SerpRules.h"
 #include "TokenSplitter.h"
 
@@ -110,16 +111,12 @@ void CPositionDlg::OnHistoryError(const std::string& reason)
     // A damaged file set aside loses nothing of this run: say so.
     const std::string text =
         IsDamagedFileText(reason)
-            ? (IsGerman() ? "Die Verlaufsdatei war beschädigt und wurde beiseitegelegt:\n\n" + reason +
-                                "\n\nDie Ergebnisse werden in einer neuen Verlaufsdatei gespeichert."
-                          : "The history file was damaged and has been set aside:\n\n" + reason +
-                                "\n\nThe results are stored in a new history file.")
-        : IsGerman() ? "Der Verlauf konnte nicht gespeichert werden:\n\n" + reason +
-                         "\n\nDie Ergebnisse bleiben im Fenster stehen. Weitere Fehler beim Speichern werden bis "
-                         "zum nächsten Programmstart nicht mehr gemeldet."
-                   : "The history could not be saved:\n\n" + reason +
-                         "\n\nThe results stay in the window. Further errors while saving are not reported again "
-                         "until the program is started anew.";
+            ? Text("The history file was damaged and has been set aside:\n\n{0}\n\n"
+                   "The results are stored in a new history file.",
+                   IsGerman(), {reason})
+            : Text("The history could not be saved:\n\n{0}\n\nThe results stay in the window. Further errors while "
+                   "saving are not reported again until the program is started anew.",
+                   IsGerman(), {reason});
     ShowMessageBox(this, text, "Trevano", wxOK | wxICON_WARNING);
 }
 
@@ -153,7 +150,7 @@ void CPositionDlg::OnOK()
         return;
     }
 
-    FindWindow(IDC_START)->SetLabel(IsGerman() ? "Abbruch" : "Stop");
+    FindWindow(IDC_START)->SetLabel(wxString::FromUTF8(Text("Stop", IsGerman())));
     const int pageLimit = GetPageLimit();
     m_progress->Show();
     m_progress->SetRange(pageLimit * SLOT_COUNT);

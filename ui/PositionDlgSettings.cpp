@@ -6,6 +6,7 @@
 
 #include "MessageBox.h"
 #include "PositionDlg.h"
+#include "Texts.h"
 #include "Profile.h"
 #include "Resources.h"
 
@@ -44,17 +45,14 @@ void CPositionDlg::StoreSettings(bool tellIfLost)
         return;
     // The inputs shown, so that the user can keep them some other way.
     const bool german = IsGerman();
-    std::string text = german ? "Die Eingaben konnten nicht gespeichert werden:\n" + ProfilePath() +
-                                    "\n\nDamit sie nicht verloren gehen, hier sind sie:\n\n"
-                              : "The inputs could not be saved:\n" + ProfilePath() +
-                                    "\n\nSo that they are not lost, here they are:\n\n";
-    text += (german ? "Domainname: " : "Domain name: ") + settings.strDomain + "\n";
+    std::string text = Text("The inputs could not be saved:\n{0}\n\nSo that they are not lost, here they are:\n\n",
+                            german, {ProfilePath()});
+    text += Text("Domain name: {0}", german, {settings.strDomain}) + "\n";
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
         const std::string& keyword = settings.keywords[static_cast<std::size_t>(n)];
         if (!keyword.empty())
-            text += (german ? std::to_string(n + 1) + ". Stichwort: " : "Keyword #" + std::to_string(n + 1) + ": ") +
-                    keyword + "\n";
+            text += Text("Keyword #{0}: {1}", german, {std::to_string(n + 1), keyword}) + "\n";
     }
     ShowMessageBox(nullptr, text, "Trevano", wxOK | wxICON_WARNING);
 }

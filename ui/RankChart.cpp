@@ -1,6 +1,7 @@
 #include "RankChart.h"
 
 #include "AccessibleLink.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +96,7 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     gc.SetPen(wxPen(*wxBLACK));
     gc.StrokeLine(left, top, left, bottom);
     gc.StrokeLine(left, bottom, left + width, bottom);
-    const std::string yTitle = german ? "Platz" : "Place";
+    const std::string yTitle = Text("Place", german);
     gc.DrawText(U8(yTitle), rect.x + 4, top - TOP + 1);
     if (first)
     {
@@ -155,7 +156,7 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     if (!series.empty())
     {
         gc.SetFont(font, wxColour(90, 90, 90));
-        const std::string note = german ? "× = nicht gefunden" : "× = not found";
+        const std::string note = Text("× = not found", german);
         double tw = 0, th = 0;
         gc.GetTextExtent(U8(note), &tw, &th);
         gc.DrawText(U8(note), left + width - tw, bottom + BOTTOM - 12);
@@ -185,14 +186,13 @@ std::string RankChartSummary(const std::vector<CRankSeries>& series, bool german
             summary += "; ";
         summary += line.strKeyword + ": ";
         if (last)
-            summary += (german ? "zuletzt Platz " : "last place ") + std::to_string(*last);
+            summary += Text("last place {0}", german, {std::to_string(*last)});
         else
-            summary += german ? "zuletzt nicht gefunden" : "last not found";
+            summary += Text("last not found", german);
         if (best)
-            summary += (german ? ", bester Platz " : ", best place ") + std::to_string(*best);
+            summary += Text(", best place {0}", german, {std::to_string(*best)});
         const std::size_t checks = line.points.size();
-        summary += ", " + std::to_string(checks) +
-                   (german ? (checks == 1 ? " Messung" : " Messungen") : (checks == 1 ? " check" : " checks"));
+        summary += PluralText(", {0} check", ", {0} checks", static_cast<long>(checks), german, {std::to_string(checks)});
     }
     return summary;
 }
@@ -202,7 +202,7 @@ void CRankChart::SetSeries(std::vector<CRankSeries> series, bool german)
     m_series = std::move(series);
     m_bGerman = german;
     // A screen reader cannot see the picture: it reads the same in words.
-    DescribeChartForTools(this, german ? "Platz im Verlauf" : "Place over time", RankChartSummary(m_series, german));
+    DescribeChartForTools(this, Text("Place over time", german), RankChartSummary(m_series, german));
     Refresh();
 }
 

@@ -8,6 +8,9 @@
 
 #include "AccessibleLink.h"
 #include "DecimalSpin.h"
+#include "GoogleSerp.h"
+#include "RankComparison.h"
+#include "Texts.h"
 
 namespace
 {
@@ -23,42 +26,41 @@ wxString U8(const std::string& text)
 } // namespace
 
 CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool german)
-    : wxDialog(parent, wxID_ANY, german ? "Einstellungen" : "Settings")
+    : wxDialog(parent, wxID_ANY, U8(Text("Settings", german)))
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, FromDIP(wxSize(8, 8)));
     grid->AddGrowableCol(1);
 
-    auto* marketLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Markt:" : "Market:"));
+    auto* marketLabel = new wxStaticText(this, wxID_ANY, U8(Text("Market:", german)));
     m_comboMarket = new wxChoice(this, wxID_ANY);
     // The first entry keeps the choice of the days before markets.
-    m_comboMarket->Append(U8(german ? "Nach Sprache (google.de oder google.com)"
-                                    : "By language (google.de or google.com)"));
+    m_comboMarket->Append(U8(Text("By language ({0} or {1})", german,
+                                  {ShownHost(DefaultMarket(true)), ShownHost(DefaultMarket(false))})));
     const CMarket* chosen = FindMarket(settings.strMarket);
     int selection = 0;
     for (const CMarket& each : Markets())
     {
         if (&each == chosen)
             selection = static_cast<int>(m_comboMarket->GetCount());
-        m_comboMarket->Append(U8(german ? each.nameDe : each.nameEn));
+        m_comboMarket->Append(U8(MarketName(each, german)));
     }
     m_comboMarket->SetSelection(selection);
     LabelForTools(marketLabel, m_comboMarket);
     grid->Add(marketLabel, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_comboMarket, 1, wxEXPAND);
 
-    auto* deviceLabel = new wxStaticText(this, wxID_ANY, U8(german ? "Gerät:" : "Device:"));
+    auto* deviceLabel = new wxStaticText(this, wxID_ANY, U8(Text("Device:", german)));
     m_comboDevice = new wxChoice(this, wxID_ANY);
-    m_comboDevice->Append(U8(german ? "Desktop-Rechner" : "Desktop computer"));
-    m_comboDevice->Append(U8(german ? "Mobiltelefon" : "Mobile phone"));
+    m_comboDevice->Append(U8(Text("Desktop computer", german)));
+    m_comboDevice->Append(U8(Text("Mobile phone", german)));
     m_comboDevice->SetSelection(settings.eDevice == EDevice::Mobile ? 1 : 0);
     LabelForTools(deviceLabel, m_comboDevice);
     grid->Add(deviceLabel, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_comboDevice, 1, wxEXPAND);
 
     auto* pauseLabel =
-        new wxStaticText(this, wxID_ANY, U8(german ? "Pause zwischen zwei Seiten (Sekunden):"
-                                                   : "Pause between two pages (seconds):"));
+        new wxStaticText(this, wxID_ANY, U8(Text("Pause between two pages (seconds):", german)));
     m_spinPause = new wxSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                        0, MAX_PAUSE_SECONDS, settings.dPauseSeconds, 0.5);
     m_spinPause->SetDigits(1);
@@ -69,7 +71,7 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool 
     grid->Add(m_spinPause, 1, wxEXPAND);
 
     auto* parallelLabel =
-        new wxStaticText(this, wxID_ANY, U8(german ? "Seiten gleichzeitig laden:" : "Pages loaded at the same time:"));
+        new wxStaticText(this, wxID_ANY, U8(Text("Pages loaded at the same time:", german)));
     m_spinParallel = new wxSpinCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                                     SLOT_COUNT, settings.nParallel);
     LabelForTools(parallelLabel, m_spinParallel);
@@ -78,20 +80,17 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool 
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
     top->Add(new wxStaticText(this, wxID_ANY,
-                              U8(german ? "Google zeigt jedem Land und jedem Gerät andere Ergebnisse;\n"
-                                          "der Verlauf vergleicht nur Messungen mit gleichem Markt und Gerät.\n"
-                                          "Viele Seiten in kurzer Zeit lassen Google nach einem Menschen fragen:\n"
-                                          "eine Pause und weniger Seiten zugleich wirken wie ein Mensch."
-                                        : "Google shows each country and each device other results;\n"
-                                          "the history compares only runs of the same market and device.\n"
-                                          "Many pages in a short time make Google ask for a person:\n"
-                                          "a pause and fewer pages at once look like one.")),
+                              U8(Text("{0} shows each country and each device other results;\n"
+                                      "the history compares only runs of the same market and device.\n"
+                                      "Many pages in a short time make {0} ask for a person:\n"
+                                      "a pause and fewer pages at once look like one.",
+                                      german, {GoogleSerp().ShownName()}))),
              0, wxLEFT | wxRIGHT, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, ID_OK_SETTINGS, "OK"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, ID_CANCEL_SETTINGS, german ? "Abbrechen" : "Cancel"));
+    buttons->Add(new wxButton(this, ID_CANCEL_SETTINGS, U8(Text("Cancel", german))));
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     SetAffirmativeId(ID_OK_SETTINGS);

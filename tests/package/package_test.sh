@@ -63,6 +63,10 @@ $(cat "$work/list")"
   expect lrwxrwxrwx usr/bin/trevano ../lib/trevano/trevano
   expect -rwxr-xr-x usr/lib/trevano/trevano
   expect -rw-r--r-- usr/lib/trevano/trevano_web.so
+  # The texts' catalogues, where the program looks beside itself.
+  for language in de en; do
+    expect -rw-r--r-- "usr/lib/trevano/locale/$language/LC_MESSAGES/trevano.mo"
+  done
   for name in "$@"; do
     expect -rw-r--r-- "usr/lib/trevano/$name"
   done
