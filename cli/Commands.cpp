@@ -211,30 +211,30 @@ void NotifyMoves(const CCommandLine& command, const std::vector<CRankMove>& move
 }
 
 // The last answer of each row's search before this run, for the notification.
+// The keyword as searched: trimmed where it came in (the run, the list).
 std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInput& input, const std::string& keyword)
 {
-    std::string trimmed = keyword;
-    TrimWhiteSpace(trimmed);
-    if (!store.IsOpen() || trimmed.empty())
+    if (!store.IsOpen() || keyword.empty())
         return std::nullopt;
-    return store.Last(input.strDomain, trimmed, input.scope.strMarket, DeviceCode(input.scope.eDevice),
+    return store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
                       input.scope.strEngine);
 }
 
 int Run(const CCommandLine& command)
 {
     int keepDays = DEFAULT_PAGE_RETENTION_DAYS;
-    CRunInput input = RunInputOf(command, &keepDays);
-    const bool anyKeyword = std::any_of(input.keywords.begin(), input.keywords.end(), [](std::string keyword) {
-        TrimWhiteSpace(keyword);
-        return !keyword.empty();
-    });
+    CRunInput typed = RunInputOf(command, &keepDays);
+    typed.engineHold = std::make_shared<CEngineHold>();
+    auto events = std::make_shared<CCollectedRun>();
+    auto run = std::make_shared<CSearchRun>(std::move(typed), events);
+    const CRunInput& input = run->Input();
+    const bool anyKeyword = std::any_of(input.keywords.begin(), input.keywords.end(),
+                                        [](const std::string& keyword) { return !keyword.empty(); });
     if (input.strDomain.empty() || !anyKeyword)
     {
         std::fprintf(stderr, "trevano: no domain or no keyword (stored settings or --domain and --keyword)\n");
         return EXIT_USAGE;
     }
-    input.engineHold = std::make_shared<CEngineHold>();
 
     const std::vector<std::string> competitors = CompetitorsOf(input.strDomain, Cleaned(command.competitors));
     std::vector<std::optional<CHistoryRow>> before(SLOT_COUNT);
@@ -245,8 +245,6 @@ int Run(const CCommandLine& command)
             for (int n = 0; n < SLOT_COUNT; ++n)
                 before[static_cast<std::size_t>(n)] = LastBefore(store, input, input.keywords[static_cast<std::size_t>(n)]);
     }
-    auto events = std::make_shared<CCollectedRun>();
-    auto run = std::make_shared<CSearchRun>(input, events);
     CRunner runner;
     runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError, keepDays);
     if (runner.Start(run, nullptr))

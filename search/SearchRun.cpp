@@ -22,17 +22,21 @@ std::string CleanDomain(std::string typed)
 
 namespace
 {
-// An input made without a market searches the language's.
-CRunInput WithMarket(CRunInput input)
+// The input as searched, made here once for every front end: the
+// language's market when none was chosen, keywords without blanks at their
+// ends.
+CRunInput AsSearched(CRunInput input)
 {
     if (input.scope.strMarket.empty())
         input.scope.strMarket = DefaultMarket(input.bGerman).code;
+    for (std::string& keyword : input.keywords)
+        TrimWhiteSpace(keyword);
     return input;
 }
 } // namespace
 
 CSearchRun::CSearchRun(CRunInput input, std::shared_ptr<IRunEvents> events)
-    : m_input(WithMarket(std::move(input)))
+    : m_input(AsSearched(std::move(input)))
     , m_pEngine(m_input.pEngine != nullptr ? m_input.pEngine : &DefaultSerpRules())
     , m_pMarket(&m_input.scope.Market())
     , m_pEvents(std::move(events))

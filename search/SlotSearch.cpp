@@ -192,9 +192,7 @@ CSlotResult CSlotSearch::Result(EOutcome outcome) const
 
 std::string CSlotSearch::Keyword() const
 {
-    std::string keyword = m_run.Input().keywords[static_cast<std::size_t>(m_job.nSlot)];
-    TrimWhiteSpace(keyword);
-    return keyword;
+    return m_run.Input().keywords[static_cast<std::size_t>(m_job.nSlot)];
 }
 
 // The window's title says what it shows, for a user with several open.
@@ -579,7 +577,6 @@ CSlotResult SlotResult(const CSearchRun& run, int nSlot, EOutcome outcome)
     CSlotResult result;
     result.nSlot = nSlot;
     result.strKeyword = run.Input().keywords[static_cast<std::size_t>(nSlot)];
-    TrimWhiteSpace(result.strKeyword);
     result.scope = run.Input().scope;
     result.eOutcome = outcome;
     result.when = std::chrono::system_clock::now();

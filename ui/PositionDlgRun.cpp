@@ -88,8 +88,7 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
         return;
     for (int n = 0; n < SLOT_COUNT; ++n)
     {
-        std::string keyword = input.keywords[static_cast<std::size_t>(n)];
-        TrimWhiteSpace(keyword);
+        const std::string& keyword = input.keywords[static_cast<std::size_t>(n)];
         if (!keyword.empty())
             // Another market's or device's answer is no "before" for this one.
             m_previous[static_cast<std::size_t>(n)] =
@@ -161,8 +160,9 @@ void CPositionDlg::OnOK()
     input.nPageLimit = pageLimit;
     input.bGerman = IsGerman();
     input.userPageTimeout = m_userPageTimeout;
-    LoadPreviousAnswers(input);
     auto run = std::make_shared<CSearchRun>(std::move(input), MakeRunEvents());
+    // The keywords as searched: trimmed by the run.
+    LoadPreviousAnswers(run->Input());
 
     m_results.fill(std::nullopt);
     ClearAnswers();
