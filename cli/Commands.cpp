@@ -253,7 +253,6 @@ int Run(const CCommandLine& command)
     WaitServingGui([&] { return events->Ended(); }, RUN_LIMIT);
     runner.Quit();
     const std::vector<CSlotResult> results = events->Results();
-    runner.Record(results, input);
     runner.WaitForWorkers(WORKER_END_TIMEOUT);
 
     std::vector<CHistoryRow> rows;
@@ -407,7 +406,6 @@ int RunList(const CCommandLine& command)
     std::vector<CRankMove> moves;
     bool anyPage = false;
     options.onAnswer = [&](std::size_t n, const CSlotResult& result, const CRunInput& input) {
-        runner.Record({result}, input);
         const CHistoryRow row = HistoryRowOf(result, input);
         if (command.bNotify)
             for (CRankMove& move : NotableMoves({{before[toRun[n]], row}}))

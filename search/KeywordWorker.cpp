@@ -142,7 +142,7 @@ unsigned KeywordSearchThread(const std::shared_ptr<Shared>& shared, int nSlot)
         if (shared->quit)
             break;
         if (result)
-            run->Events().OnSlotResult(*result);
+            run->Answer(*result);
         // Done before the count, so that a run started right after the last
         // count keeps its own turn.
         shared->Done(nSlot, run);

@@ -196,6 +196,16 @@ public:
     const std::string& Query(int nSlot) const { return m_queries[static_cast<std::size_t>(nSlot)]; }
     bool HasKeyword(int nSlot) const { return !Query(nSlot).empty(); }
     IRunEvents& Events() const { return *m_pEvents; }
+    // Who keeps every answer (the runner, for the history), called on the
+    // worker's thread before the events hear of it. Set before the run starts.
+    void KeepAnswersWith(std::function<void(const CSlotResult&)> keep) { m_keep = std::move(keep); }
+    // A slot's answer: kept, then told to the events.
+    void Answer(const CSlotResult& result) const
+    {
+        if (m_keep)
+            m_keep(result);
+        m_pEvents->OnSlotResult(result);
+    }
 
     // Stop: every slot ends before its next page, or at once when it waits
     // for the user.
@@ -251,6 +261,7 @@ private:
     const CMarket* m_pMarket;
     std::array<std::string, SLOT_COUNT> m_queries;
     std::shared_ptr<IRunEvents> m_pEvents;
+    std::function<void(const CSlotResult&)> m_keep;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

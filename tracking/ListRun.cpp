@@ -130,13 +130,22 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
             if (!run->HasKeyword(slot))
             {
                 // A keyword the engine's rules cannot search: no answer.
-                finish(next, SlotResult(*run, slot, EOutcome::Failed), input);
+                const CSlotResult failed = SlotResult(*run, slot, EOutcome::Failed);
+                runner.Record({failed}, run->Input());
+                finish(next, failed, input);
                 ++next;
                 continue;
             }
+            // A row stopped because the engine wanted a person was not
+            // searched: nothing of it is kept (the loop below says the same).
+            runner.KeepAnswers(*run, [hold](const CSlotResult& result) {
+                return !(result.eOutcome == EOutcome::Stopped && hold->IsHeld());
+            });
             if (!runner.Workers().Start(slot, run))
             {
-                finish(next, SlotResult(*run, slot, EOutcome::Failed), input);
+                const CSlotResult failed = SlotResult(*run, slot, EOutcome::Failed);
+                runner.Record({failed}, run->Input());
+                finish(next, failed, input);
                 ++next;
                 continue;
             }

@@ -49,5 +49,6 @@ struct CListRunResult
 CRunInput ListRowInput(const CListRow& row, const CListRunOptions& options, int nSlot);
 
 // Runs the rows on `runner`'s workers, serving the GUI meanwhile (the
-// browsers live on this thread). Answers are not recorded: onAnswer may.
+// browsers live on this thread). The runner keeps each answer in its history
+// (when it keeps one) before onAnswer hears of it.
 CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows, const CListRunOptions& options);

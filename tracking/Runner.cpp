@@ -22,8 +22,10 @@ void CRunner::KeepHistory(std::string path, std::function<void(const std::string
     m_pHistory->pageRetention = std::chrono::hours(24 * pageRetentionDays);
 }
 
+
 void CRunner::Record(const std::vector<CSlotResult>& results, const CRunInput& input)
 {
+    std::lock_guard<std::mutex> lock(m_historyMutex);
     if (!m_pHistory || results.empty())
         return;
     std::vector<CHistoryRow> rows;
@@ -32,9 +34,18 @@ void CRunner::Record(const std::vector<CSlotResult>& results, const CRunInput& i
     m_pHistory->Post(std::move(rows));
 }
 
+void CRunner::KeepAnswers(CSearchRun& run, std::function<bool(const CSlotResult&)> kept)
+{
+    run.KeepAnswersWith([this, input = run.Input(), kept = std::move(kept)](const CSlotResult& result) {
+        if (!kept || kept(result))
+            Record({result}, input);
+    });
+}
+
 bool CRunner::Start(const std::shared_ptr<CSearchRun>& run, const std::function<void(int nSlot)>& onFinishedAtOnce)
 {
     m_pRun = run;
+    KeepAnswers(*run);
     auto finish = [&](int n) {
         if (onFinishedAtOnce)
             onFinishedAtOnce(n);
@@ -73,6 +84,11 @@ void CRunner::WaitForWorkers(std::chrono::milliseconds perWorker)
             WaitForThreadServingGui(*thread, perWorker);
     EnterGuiCallShutdown();
     m_workers.ReleaseThreads();
-    // Stores what is still queued.
-    m_pHistory.reset();
+    // Stores what is still queued; a worker still running keeps nothing more.
+    std::unique_ptr<CHistoryWriter> history;
+    {
+        std::lock_guard<std::mutex> lock(m_historyMutex);
+        history = std::move(m_pHistory);
+    }
+    history.reset();
 }

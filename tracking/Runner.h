@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,14 @@ public:
     void KeepHistory(std::string path, std::function<void(const std::string&)> onError,
                      int pageRetentionDays = DEFAULT_PAGE_RETENTION_DAYS);
     CHistoryWriter* History() const { return m_pHistory.get(); }
-    // Hands answers of `input`'s run to the history, in this order.
+    // Hands answers of `input`'s run to the history, in this order. Any
+    // thread.
     void Record(const std::vector<CSlotResult>& results, const CRunInput& input);
+    // Every answer of `run` goes to the history as its worker gives it,
+    // before the run's events hear of it: front ends only listen. Start
+    // does it; a run started on the workers directly asks for it first,
+    // and may leave out answers that `kept` refuses.
+    void KeepAnswers(CSearchRun& run, std::function<bool(const CSlotResult&)> kept = nullptr);
 
     // Starts the run on the workers. Slots without a keyword, and slots
     // whose worker cannot be had, are finished at once, in that order,
@@ -64,4 +71,5 @@ private:
     CKeywordWorkers m_workers;
     std::shared_ptr<CSearchRun> m_pRun;
     std::unique_ptr<CHistoryWriter> m_pHistory;
+    std::mutex m_historyMutex; // the workers record while the GUI thread ends
 };

@@ -215,8 +215,6 @@ void CPositionDlg::OnSlotResult(const CSlotResult& result)
 {
     const auto slot = static_cast<std::size_t>(result.nSlot);
     m_results[slot] = result;
-    if (m_runner.Run())
-        m_runner.Record({result}, m_runner.Run()->Input());
     // An answer ends the slot's wait, whatever came before it.
     m_userWaits[slot].reset();
     wxWindow* label = FindWindow(IDC_RESULT_FIRST + result.nSlot);
