@@ -476,8 +476,7 @@ int ExportCsv(const CCommandLine& command)
                (!command.device || row.strDevice == DeviceCode(*command.device));
     };
     const auto only = [&](std::vector<CHistoryRow> rows) {
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const CHistoryRow& row) { return !kept(row); }),
-                   rows.end());
+        KeepRows(rows, kept);
         return rows;
     };
     std::string csv;
@@ -495,18 +494,9 @@ int ExportCsv(const CCommandLine& command)
         if (!command.competitors.empty() && !store.SetCompetitors(*command.domain, Cleaned(command.competitors), error))
             std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
         const std::vector<std::string> competitors = store.Competitors(*command.domain);
-        // The places come in the rows' order: kept and dropped alike.
-        const std::vector<CHistoryRow> all = store.Rows(command.domain);
-        const std::vector<CAnswerCompetitors> allPlaces =
-            CompetitorPlacesOf(store, command.domain, std::nullopt, competitors);
-        std::vector<CHistoryRow> rows;
-        std::vector<CAnswerCompetitors> places;
-        for (std::size_t r = 0; r < all.size(); ++r)
-            if (kept(all[r]))
-            {
-                rows.push_back(all[r]);
-                places.push_back(r < allPlaces.size() ? allPlaces[r] : CAnswerCompetitors{});
-            }
+        std::vector<CHistoryRow> rows = store.Rows(command.domain);
+        std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, command.domain, std::nullopt, competitors);
+        KeepRows(rows, places, kept);
         exported = rows.size();
         csv = HistoryCsv(rows, command.separator, CompetitorColumns(places, competitors));
     }

@@ -238,6 +238,29 @@ std::string SearchKeyOf(const CHistoryRow& row)
     return scope.strEngine + ' ' + scope.strMarket + ' ' + row.strDevice;
 }
 
+void KeepRows(std::vector<CHistoryRow>& rows, std::vector<CAnswerCompetitors>& places,
+              const std::function<bool(const CHistoryRow&)>& kept)
+{
+    std::vector<CHistoryRow> keptRows;
+    std::vector<CAnswerCompetitors> keptPlaces;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+    {
+        if (!kept(rows[r]))
+            continue;
+        keptRows.push_back(std::move(rows[r]));
+        if (!places.empty())
+            keptPlaces.push_back(r < places.size() ? std::move(places[r]) : CAnswerCompetitors{});
+    }
+    rows = std::move(keptRows);
+    places = std::move(keptPlaces);
+}
+
+void KeepRows(std::vector<CHistoryRow>& rows, const std::function<bool(const CHistoryRow&)>& kept)
+{
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const CHistoryRow& row) { return !kept(row); }),
+               rows.end());
+}
+
 std::string MarketName(const CMarket& market, bool german)
 {
     return Text("{0} ({1})", german, {Text(market.name.c_str(), german), ShownHost(market)});

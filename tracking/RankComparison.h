@@ -4,6 +4,7 @@
 // the history window, the command line and the CSV alike.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ struct CAnswerCompetitors
 std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
                                                    const std::optional<std::string>& keyword,
                                                    const std::vector<std::string>& competitors);
+
+// Keeps the rows that `kept` keeps, and with each its competitors' places
+// (which come in the rows' order, one per row, or none at all).
+void KeepRows(std::vector<CHistoryRow>& rows, std::vector<CAnswerCompetitors>& places,
+              const std::function<bool(const CHistoryRow&)>& kept);
+void KeepRows(std::vector<CHistoryRow>& rows, const std::function<bool(const CHistoryRow&)>& kept);
 
 // The page numbers an answer loaded, in load order.
 std::vector<int> PageNumbersOf(const CHistoryRow& row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +69,41 @@ std::string OutcomeText(const std::string& outcome, bool german)
             return Text(name.text, german);
     return outcome;
 }
+
+// The answers table's own columns, each with how its cell is made from a
+// stored answer and the change since the answer before; the competitors'
+// columns follow them.
+struct CAnswerColumn
+{
+    const char* title; // its key in the texts' catalogue; null: `plain`
+    const char* plain; // a title that is the same in every language
+    int width;
+    wxAlignment align;
+    std::string (*cell)(const CHistoryRow& row, const std::string& change, bool german);
+};
+
+const CAnswerColumn ANSWER_COLUMNS[] = {
+    {TEXT_MARK("Keyword"), nullptr, 130, wxALIGN_LEFT,
+     [](const CHistoryRow& row, const std::string&, bool) { return row.strKeyword; }},
+    {TEXT_MARK("Date"), nullptr, 125, wxALIGN_LEFT,
+     [](const CHistoryRow& row, const std::string&, bool) { return LocalTime(row.when); }},
+    {TEXT_MARK("Page"), nullptr, 50, wxALIGN_RIGHT,
+     [](const CHistoryRow& row, const std::string&, bool) { return Number(row.nPage); }},
+    {nullptr, "Position", 70, wxALIGN_RIGHT,
+     [](const CHistoryRow& row, const std::string&, bool) { return Number(row.nPosition); }},
+    {TEXT_MARK("Overall"), nullptr, 112, wxALIGN_RIGHT,
+     [](const CHistoryRow& row, const std::string&, bool) { return Number(row.nOverall); }},
+    {TEXT_MARK("Change"), nullptr, 95, wxALIGN_LEFT,
+     [](const CHistoryRow&, const std::string& change, bool) { return change; }},
+    {TEXT_MARK("Outcome"), nullptr, 110, wxALIGN_LEFT,
+     [](const CHistoryRow& row, const std::string&, bool german) { return OutcomeText(row.strOutcome, german); }},
+    {TEXT_MARK("Market"), nullptr, 110, wxALIGN_LEFT,
+     [](const CHistoryRow& row, const std::string&, bool) { return MarketShortName(row.strMarket); }},
+    {TEXT_MARK("Device"), nullptr, 70, wxALIGN_LEFT,
+     [](const CHistoryRow& row, const std::string&, bool german) { return DeviceName(row.strDevice, german); }},
+};
+static_assert(std::size(ANSWER_COLUMNS) == CHistoryDlg::FIRST_COMPETITOR_COLUMN,
+              "the competitors' columns follow the answers' own");
 
 // Not the stock buttons: GTK would label them in its own language.
 constexpr int ID_CLOSE_HISTORY = wxID_HIGHEST + 1;
@@ -235,15 +271,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     const auto column = [](wxDataViewListCtrl* list, const std::string& title, int width, wxAlignment align) {
         return list->AppendTextColumn(U8(title), wxDATAVIEW_CELL_INERT, list->FromDIP(width), align);
     };
-    column(m_list, Text("Keyword", german), 130, wxALIGN_LEFT);
-    column(m_list, Text("Date", german), 125, wxALIGN_LEFT);
-    column(m_list, Text("Page", german), 50, wxALIGN_RIGHT);
-    column(m_list, "Position", 70, wxALIGN_RIGHT);
-    column(m_list, Text("Overall", german), 112, wxALIGN_RIGHT);
-    column(m_list, Text("Change", german), 95, wxALIGN_LEFT);
-    column(m_list, Text("Outcome", german), 110, wxALIGN_LEFT);
-    column(m_list, Text("Market", german), 110, wxALIGN_LEFT);
-    column(m_list, Text("Device", german), 70, wxALIGN_LEFT);
+    for (const CAnswerColumn& answer : ANSWER_COLUMNS)
+        column(m_list, answer.title != nullptr ? Text(answer.title, german) : answer.plain, answer.width, answer.align);
     // Named and shown when a keyword with competitors is shown.
     for (int n = 0; n < CHistoryStore::MAX_COMPETITORS; ++n)
         column(m_list, "", 150, wxALIGN_LEFT)->SetHidden(true);
@@ -377,21 +406,8 @@ void CHistoryDlg::LoadRows()
         m_rows = store.Rows(ShownDomain(), m_strKeyword);
         m_places = CompetitorPlacesOf(store, ShownDomain(), m_strKeyword, m_competitors);
     }
-    if (m_strSearch.empty())
-        return;
-    // The places come in the rows' order: kept and dropped alike.
-    std::vector<CHistoryRow> rows;
-    std::vector<CAnswerCompetitors> places;
-    for (std::size_t r = 0; r < m_rows.size(); ++r)
-    {
-        if (SearchKeyOf(m_rows[r]) != m_strSearch)
-            continue;
-        rows.push_back(std::move(m_rows[r]));
-        if (r < m_places.size())
-            places.push_back(std::move(m_places[r]));
-    }
-    m_rows = std::move(rows);
-    m_places = std::move(places);
+    if (!m_strSearch.empty())
+        KeepRows(m_rows, m_places, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
 }
 
 void CHistoryDlg::ShowSearch(const std::string& key)
@@ -494,17 +510,8 @@ void CHistoryDlg::Refill()
         competitorPlaceBefore.resize(shownCompetitors);
         competitorSeen.resize(shownCompetitors, false);
         wxVector<wxVariant> cells;
-        const std::string texts[] = {row.strKeyword,
-                                     LocalTime(row.when),
-                                     Number(row.nPage),
-                                     Number(row.nPosition),
-                                     Number(row.nOverall),
-                                     change,
-                                     OutcomeText(row.strOutcome, m_bGerman),
-                                     MarketShortName(row.strMarket),
-                                     DeviceName(row.strDevice, m_bGerman)};
-        for (const std::string& text : texts)
-            cells.push_back(wxVariant(U8(text)));
+        for (const CAnswerColumn& answer : ANSWER_COLUMNS)
+            cells.push_back(wxVariant(U8(answer.cell(row, change, m_bGerman))));
         for (std::size_t n = 0; n < shownCompetitors; ++n)
         {
             const CCompetitorPlace place =
@@ -650,22 +657,10 @@ bool CHistoryDlg::ExportCsv(const std::string& path)
     if (!OpenOrTell(store))
         return false;
     std::vector<CHistoryRow> rows = store.Rows(ShownDomain());
-    CAnswerCompetitors none;
     std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, ShownDomain(), std::nullopt, m_competitors);
+    // The market and device shown, as the table shows them.
     if (!m_strSearch.empty())
-    {
-        // The market and device shown, as the table shows them.
-        std::vector<CHistoryRow> shown;
-        std::vector<CAnswerCompetitors> shownPlaces;
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (SearchKeyOf(rows[r]) == m_strSearch)
-            {
-                shown.push_back(rows[r]);
-                shownPlaces.push_back(r < places.size() ? places[r] : none);
-            }
-        rows = std::move(shown);
-        places = std::move(shownPlaces);
-    }
+        KeepRows(rows, places, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
     return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(places, m_competitors)));
 }
 
@@ -679,9 +674,7 @@ bool CHistoryDlg::ExportPagesCsv(const std::string& path)
         m_strKeyword.empty() ? std::nullopt : std::optional<std::string>(m_strKeyword);
     std::vector<CHistoryRow> rows = store.RowsWithPages(ShownDomain(), keyword);
     if (!m_strSearch.empty())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [this](const CHistoryRow& row) { return SearchKeyOf(row) != m_strSearch; }),
-                   rows.end());
+        KeepRows(rows, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
     return WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ','));
 }
 
