@@ -46,7 +46,7 @@ bool CPositionApp::Initialize(int& argc, wxChar** argv)
         std::fprintf(stderr, "trevano: %s\n%s", error.c_str(), UsageText().c_str());
         m_nEarlyExit = EXIT_USAGE;
     }
-    else if (m_command.eMode == CCommandLine::EMode::Help || m_command.eMode == CCommandLine::EMode::ExportCsv)
+    else if (m_command.mode == CCommandLine::EMode::Help || m_command.mode == CCommandLine::EMode::ExportCsv)
     {
         m_nEarlyExit = RunCommandLine(m_command);
     }
@@ -60,7 +60,7 @@ bool CPositionApp::Initialize(int& argc, wxChar** argv)
 
 int CPositionApp::OnRun()
 {
-    if (m_command.eMode == CCommandLine::EMode::Run)
+    if (m_command.mode == CCommandLine::EMode::Run)
     {
         // The browsers' events come through an active event loop, which
         // the run's waits turn while no dialog runs one.

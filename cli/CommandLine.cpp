@@ -139,13 +139,13 @@ std::string Lowered(std::string text)
 bool Take(const std::string& name, const std::string& value, CCommandLine& command, std::string& error)
 {
     if (name == "help")
-        command.eMode = CCommandLine::EMode::Help;
+        command.mode = CCommandLine::EMode::Help;
     else if (name == "run")
-        command.eMode = CCommandLine::EMode::Run;
+        command.mode = CCommandLine::EMode::Run;
     else if (name == "export-csv")
-        command.eMode = CCommandLine::EMode::ExportCsv;
+        command.mode = CCommandLine::EMode::ExportCsv;
     else if (name == "csv")
-        command.bCsv = true;
+        command.csv = true;
     else if (name == "domain")
     {
         // As long as a list's row may hold: no host is longer.
@@ -210,9 +210,9 @@ bool Take(const std::string& name, const std::string& value, CCommandLine& comma
     else if (name == "list")
         command.list = value;
     else if (name == "resume")
-        command.bResume = true;
+        command.resume = true;
     else if (name == "no-notify")
-        command.bNotify = false;
+        command.notify = false;
     else if (name == "pause")
     {
         double seconds = 0;
@@ -234,7 +234,7 @@ bool Take(const std::string& name, const std::string& value, CCommandLine& comma
         command.parallel = loads;
     }
     else if (name == "output")
-        command.strOutput = value;
+        command.output = value;
     else if (name == "language")
     {
         const std::string language = Lowered(value);
@@ -332,22 +332,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
             return false;
     }
 
-    const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.bCsv ||
+    const bool runOptions = command.domain || !command.keywords.empty() || command.pages || command.csv ||
                             !command.competitors.empty() || command.english || command.market || command.device ||
-                            command.list || command.bResume || command.pause || command.parallel || !command.bNotify;
-    if (command.eMode == CCommandLine::EMode::Dialog && (runOptions || command.separator != ',' ||
-                                                         !command.strOutput.empty() || command.pagesOf))
+                            command.list || command.resume || command.pause || command.parallel || !command.notify;
+    if (command.mode == CCommandLine::EMode::Dialog && (runOptions || command.separator != ',' ||
+                                                         !command.output.empty() || command.pagesOf))
     {
         error = "these options go with --run or --export-csv";
         return false;
     }
-    const bool runOnly = command.list || command.bResume || command.pause || command.parallel || !command.bNotify;
-    if (runOnly && command.eMode != CCommandLine::EMode::Run)
+    const bool runOnly = command.list || command.resume || command.pause || command.parallel || !command.notify;
+    if (runOnly && command.mode != CCommandLine::EMode::Run)
     {
         error = "--list, --resume, --pause, --parallel and --no-notify go with --run";
         return false;
     }
-    if (command.bResume && !command.list)
+    if (command.resume && !command.list)
     {
         error = "--resume goes with --list";
         return false;
@@ -357,12 +357,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLine& comman
         error = "--list takes domains and keywords from its file: no --domain, --keyword or --competitor";
         return false;
     }
-    if (command.pagesOf && command.eMode != CCommandLine::EMode::ExportCsv)
+    if (command.pagesOf && command.mode != CCommandLine::EMode::ExportCsv)
     {
         error = "--pages-of goes with --export-csv";
         return false;
     }
-    if (command.eMode == CCommandLine::EMode::ExportCsv && !command.competitors.empty() && !command.domain)
+    if (command.mode == CCommandLine::EMode::ExportCsv && !command.competitors.empty() && !command.domain)
     {
         error = "--competitor with --export-csv needs --domain";
         return false;

@@ -19,21 +19,21 @@ struct CCommandLine
         Run,
         ExportCsv,
     };
-    EMode eMode = EMode::Dialog;
+    EMode mode = EMode::Dialog;
     std::optional<std::string> domain;
     std::vector<std::string> keywords;
     std::optional<int> pages; // 5, 10, 15, 20 or 25
-    bool bCsv = false;
+    bool csv = false;
     char separator = ',';
-    std::string strOutput; // --output FILE for --export-csv; empty: stdout
+    std::string output; // --output FILE for --export-csv; empty: stdout
     // --competitor DOMAIN: replace the domain's stored competitors.
     std::vector<std::string> competitors;
     std::optional<std::string> pagesOf; // --pages-of KEYWORD for --export-csv
     std::optional<std::string> list;    // --list FILE for --run: a keyword list
-    bool bResume = false;               // --resume: skip rows answered lately
+    bool resume = false;               // --resume: skip rows answered lately
     std::optional<double> pause;        // --pause SECONDS between two pages of a browser
     std::optional<int> parallel;        // --parallel N: pages loaded at the same time
-    bool bNotify = true;                // --no-notify turns the desktop notification off
+    bool notify = true;                // --no-notify turns the desktop notification off
     // For this run only, never stored: --language (true for en), --market
     // (the market's code as Markets() spells it), --device.
     std::optional<bool> english;

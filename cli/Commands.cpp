@@ -206,7 +206,7 @@ std::string EngineAsksText(EUserPage why)
 // session without a notification service is no error.
 void NotifyMoves(const CCommandLine& command, const std::vector<CRankMove>& moves, bool german)
 {
-    if (command.bNotify && !moves.empty())
+    if (command.notify && !moves.empty())
         SendDesktopNotification(NoticeSummary(moves, german), NoticeBody(moves, german));
 }
 
@@ -264,7 +264,7 @@ int Run(const CCommandLine& command)
     }
     const std::vector<CCompetitorColumn> places = CompetitorColumns(rows, competitors);
     std::string output;
-    if (command.bCsv)
+    if (command.csv)
         output = HistoryCsv(rows, command.separator, places);
     else
         for (std::size_t n = 0; n < results.size(); ++n)
@@ -353,13 +353,13 @@ int RunList(const CCommandLine& command)
     const auto lineOf = [&](const CHistoryRow& row, int page, int position) {
         const std::vector<CCompetitorColumn> places =
             CompetitorColumns(std::vector<CHistoryRow>{row}, competitorsOf[row.strDomain]);
-        return command.bCsv ? CsvLine(row, places, columns, command.separator) : Line(row, page, position, places);
+        return command.csv ? CsvLine(row, places, columns, command.separator) : Line(row, page, position, places);
     };
     for (std::size_t r = 0; r < list.rows.size(); ++r)
     {
         const CRunInput input = ListRowInput(list.rows[r], options, 0);
         before[r] = LastBefore(store, input, list.rows[r].strKeyword);
-        if (command.bResume && before[r] && TellsPlace(*before[r]) && now - before[r]->when <= RESUME_WITHIN)
+        if (command.resume && before[r] && TellsPlace(*before[r]) && now - before[r]->when <= RESUME_WITHIN)
         {
             CHistoryRow row = *before[r];
             row.pages = store.Pages(row.nId);
@@ -377,7 +377,7 @@ int RunList(const CCommandLine& command)
     // Lines go out in the file's order, each as soon as those before it are there.
     std::size_t printed = 0;
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
-    if (command.bCsv)
+    if (command.csv)
     {
         std::vector<CCompetitorColumn> header;
         for (const std::string& name : columns)
@@ -407,7 +407,7 @@ int RunList(const CCommandLine& command)
     bool anyPage = false;
     options.onAnswer = [&](std::size_t n, const CSlotResult& result, const CRunInput& input) {
         const CHistoryRow row = HistoryRowOf(result, input);
-        if (command.bNotify)
+        if (command.notify)
             for (CRankMove& move : NotableMoves({{before[toRun[n]], row}}))
                 moves.push_back(std::move(move));
         before[toRun[n]].reset();
@@ -516,16 +516,16 @@ int ExportCsv(const CCommandLine& command)
         std::fprintf(stderr, "trevano: the history holds nothing to export\n");
         return EXIT_NOTHING_TO_EXPORT;
     }
-    if (command.strOutput.empty())
+    if (command.output.empty())
     {
         std::fwrite(csv.data(), 1, csv.size(), stdout);
         return StdoutWritten() ? 0 : EXIT_NO_PAGE;
     }
-    std::ofstream file(command.strOutput, std::ios::binary);
+    std::ofstream file(command.output, std::ios::binary);
     file << csv;
     if (!file.flush())
     {
-        std::fprintf(stderr, "trevano: cannot write %s\n", command.strOutput.c_str());
+        std::fprintf(stderr, "trevano: cannot write %s\n", command.output.c_str());
         return EXIT_NO_PAGE;
     }
     return 0;
@@ -579,7 +579,7 @@ CRunInput RunInputOf(const CCommandLine& command, int* pageRetentionDays)
 
 int RunCommandLine(const CCommandLine& command)
 {
-    switch (command.eMode)
+    switch (command.mode)
     {
     case CCommandLine::EMode::Help:
         std::fputs(UsageText().c_str(), stdout);

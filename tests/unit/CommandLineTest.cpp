@@ -120,7 +120,7 @@ TEST_P(CommandLineTest, ReadsTheOptions)
     std::string error;
     EXPECT_EQ(ParseCommandLine(GetParam().args, command, error), GetParam().valid) << error;
     if (GetParam().valid)
-        EXPECT_EQ(command.eMode, GetParam().mode);
+        EXPECT_EQ(command.mode, GetParam().mode);
     else
     {
         EXPECT_FALSE(error.empty());
@@ -142,7 +142,7 @@ TEST(CommandLineValuesTest, RunOptionsAreKept)
     EXPECT_EQ(command.domain, "bäcker.example");
     EXPECT_EQ(command.keywords, (std::vector<std::string>{"brot", "brötchen"}));
     EXPECT_EQ(command.pages, 15);
-    EXPECT_TRUE(command.bCsv);
+    EXPECT_TRUE(command.csv);
     EXPECT_EQ(command.separator, ';');
     EXPECT_NE(UsageText().find("--run"), std::string::npos);
     EXPECT_NE(UsageText().find("xvfb-run"), std::string::npos);
@@ -182,7 +182,7 @@ TEST(CommandLineValuesTest, LanguageMarketAndDeviceAreKept)
     EXPECT_EQ(command.market, std::optional<std::string>("co.uk")) << "as the market list spells it";
     EXPECT_EQ(command.device, EDevice::Mobile);
     EXPECT_EQ(command.keywords, (std::vector<std::string>{"a=b", "-x"})) << "one dash is a word";
-    EXPECT_FALSE(command.bCsv);
+    EXPECT_FALSE(command.csv);
 
     ASSERT_TRUE(ParseCommandLine({"--run", "--language=EN", "--device=desktop", "--market=ch-de"}, command, error))
         << error;
