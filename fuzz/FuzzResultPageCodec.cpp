@@ -8,6 +8,7 @@
 //   names that are written.
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& piece : SplitFeatures(name))
             kept.push_back(piece);
     if (SplitFeatures(JoinFeatures(given)) != kept)
+        __builtin_trap();
+
+    // The hosts features named: the whole input read as their column,
+    // written and read again, the same; nothing read holds a blank.
+    const std::map<std::string, std::vector<std::string>> hosts = SplitFeatureHosts(bytes);
+    for (const auto& [name, named] : hosts)
+        for (const std::string& word : named)
+            if (word.empty() || word.find_first_of(" \t\r\n") != std::string::npos ||
+                name.find_first_of(" \t\r\n") != std::string::npos)
+                __builtin_trap();
+    if (SplitFeatureHosts(JoinFeatureHosts(hosts)) != hosts)
         __builtin_trap();
     return 0;
 }

@@ -68,6 +68,9 @@ const char* const MIGRATE_V3_V4 = "ALTER TABLE results ADD COLUMN market TEXT NO
                                   "UPDATE results SET market = CASE language WHEN 'en' THEN 'com' ELSE 'de' END;";
 // Version 5 keeps the engine searched; every earlier answer was Google's.
 const char* const MIGRATE_V4_V5 = "ALTER TABLE results ADD COLUMN engine TEXT NOT NULL DEFAULT 'google';";
+// Version 6 keeps the hosts a page's features named (the sources they
+// cite); earlier pages kept none.
+const char* const MIGRATE_V5_V6 = "ALTER TABLE result_pages ADD COLUMN feature_hosts TEXT NOT NULL DEFAULT '';";
 } // namespace
 
 std::string CHistoryStore::DefaultPath()
@@ -173,6 +176,8 @@ bool CHistoryStore::Prepare(std::string& error, bool& damaged)
         ok = Exec(m_pDb, MIGRATE_V3_V4, error);
     if (ok && version <= 4)
         ok = Exec(m_pDb, MIGRATE_V4_V5, error);
+    if (ok && version <= 5)
+        ok = Exec(m_pDb, MIGRATE_V5_V6, error);
     if (ok && version < SCHEMA_VERSION)
         ok = Exec(m_pDb, ("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION)).c_str(), error);
     return EndTransaction(m_pDb, ok, error);

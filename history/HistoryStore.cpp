@@ -139,7 +139,7 @@ std::string Filter(const std::optional<std::string>& domain, const std::optional
 }
 
 // The pages, with their results' texts, of the lines of a statement that
-// gives result_id, page, features, results, in load order; into the pages
+// gives result_id, page, features, results, feature_hosts, in load order; into the pages
 // that `pagesOf` gives for a row id (null: not wanted).
 template <typename PagesOf>
 void ReadPages(sqlite3* db, CStatement& stmt, PagesOf pagesOf)
@@ -154,6 +154,7 @@ void ReadPages(sqlite3* db, CStatement& stmt, PagesOf pagesOf)
         CStoredPage page;
         page.nPage = stmt.Int(1);
         page.features = SplitFeatures(stmt.Text(2));
+        page.featureHosts = SplitFeatureHosts(stmt.Text(4));
         for (const CResultRef& ref : SplitResults(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 3))))
         {
             auto known = texts.find(ref.text);
@@ -197,7 +198,8 @@ bool CStoredResult::operator==(const CStoredResult& other) const
 
 bool CStoredPage::operator==(const CStoredPage& other) const
 {
-    return nPage == other.nPage && features == other.features && results == other.results;
+    return nPage == other.nPage && features == other.features && featureHosts == other.featureHosts &&
+           results == other.results;
 }
 
 std::string HistoryTimeText(std::chrono::system_clock::time_point when)
@@ -242,8 +244,8 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
     bool ok = true;
     {
         CStatement insert(m_pDb, InsertRowSql().c_str());
-        CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features, results)"
-                                     " VALUES (?1, ?2, ?3, ?4, ?5)");
+        CStatement insertPage(m_pDb, "INSERT INTO result_pages (result_id, seq, page, features, results, feature_hosts)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         CStatement findText(m_pDb, "SELECT id, link, title, host FROM result_texts WHERE key = ?1");
         CStatement insertText(m_pDb, "INSERT INTO result_texts (key, link, title, host) VALUES (?1, ?2, ?3, ?4)");
         ok = insert && insertPage && findText && insertText;
@@ -288,6 +290,7 @@ bool CHistoryStore::Add(const std::vector<CHistoryRow>& rows, std::string& error
                 insertPage.Bind(3, page.nPage);
                 insertPage.Bind(4, JoinFeatures(page.features));
                 insertPage.Bind(5, JoinResults(refs));
+                insertPage.Bind(6, JoinFeatureHosts(page.featureHosts));
                 ok = ok && insertPage.Run();
             }
         }
@@ -382,7 +385,7 @@ std::vector<CHistoryRow> CHistoryStore::RowsWithPages(const std::optional<std::s
         byId.emplace(rows[n].nId, n);
     // One pass over the pages of the same answers, each page with its
     // results in order.
-    CStatement stmt(m_pDb, ("SELECT p.result_id, p.page, p.features, p.results FROM result_pages p"
+    CStatement stmt(m_pDb, ("SELECT p.result_id, p.page, p.features, p.results, p.feature_hosts FROM result_pages p"
                             " JOIN results r ON r.id = p.result_id" +
                             Filter(domain, keyword, "r.") + " ORDER BY p.result_id, p.seq")
                                .c_str());
@@ -464,7 +467,8 @@ std::vector<CStoredPage> CHistoryStore::Pages(std::int64_t rowId) const
     std::vector<CStoredPage> pages;
     if (m_pDb == nullptr)
         return pages;
-    CStatement stmt(m_pDb, "SELECT result_id, page, features, results FROM result_pages WHERE result_id = ?1 ORDER BY seq");
+    CStatement stmt(m_pDb, "SELECT result_id, page, features, results, feature_hosts FROM result_pages WHERE result_id = ?1"
+                           " ORDER BY seq");
     if (!stmt)
         return pages;
     stmt.Bind64(1, rowId);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct CStoredPage
     int nPage = 0; // 1-based
     std::vector<std::string> features; // names of what the page showed besides its results
     std::vector<CStoredResult> results; // in page order
+    // The hosts some of those features named, by feature name, in page order.
+    std::map<std::string, std::vector<std::string>> featureHosts;
 
     bool operator==(const CStoredPage& other) const;
 };
@@ -92,7 +95,7 @@ class CHistoryStore
 {
 public:
     // The schema this program writes; older files are brought up to it.
-    static constexpr int SCHEMA_VERSION = 5;
+    static constexpr int SCHEMA_VERSION = 6;
     // Competitor domains kept per own domain, at most.
     static constexpr int MAX_COMPETITORS = 5;
 

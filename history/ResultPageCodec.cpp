@@ -65,3 +65,52 @@ std::vector<std::string> SplitFeatures(const std::string& text)
     }
     return features;
 }
+
+namespace
+{
+bool PlainWord(const std::string& text)
+{
+    return !text.empty() && text.find_first_of(" \t\r\n") == std::string::npos;
+}
+} // namespace
+
+std::string JoinFeatureHosts(const std::map<std::string, std::vector<std::string>>& hosts)
+{
+    std::string text;
+    for (const auto& [name, named] : hosts)
+    {
+        if (!PlainWord(name))
+            continue;
+        std::string line = name;
+        for (const std::string& host : named)
+            if (PlainWord(host))
+                line += ' ' + host;
+        if (line.size() > name.size())
+            text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
+std::map<std::string, std::vector<std::string>> SplitFeatureHosts(const std::string& text)
+{
+    std::map<std::string, std::vector<std::string>> hosts;
+    std::size_t from = 0;
+    while (from < text.size())
+    {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<std::string> words;
+        for (std::size_t at = from; at < end;)
+        {
+            const std::size_t blank = std::min(text.find_first_of(" \t\r", at), end);
+            if (blank > at)
+                words.push_back(text.substr(at, blank - at));
+            at = blank + 1;
+        }
+        if (words.size() > 1)
+            hosts[words[0]].assign(words.begin() + 1, words.end());
+        from = end + 1;
+    }
+    return hosts;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,10 @@ std::vector<CResultRef> SplitResults(const char* text);
 std::string JoinFeatures(const std::vector<std::string>& features);
 // The names of such a column; empty names are left out.
 std::vector<std::string> SplitFeatures(const std::string& text);
+
+// The hosts features named, as one column: a line per feature, its name
+// then its hosts, separated by blanks ("aiOverview a.example b.example").
+// A name or host holding a blank, a line break or nothing is left out.
+std::string JoinFeatureHosts(const std::map<std::string, std::vector<std::string>>& hosts);
+// The hosts of such a column; a line without a host is left out.
+std::map<std::string, std::vector<std::string>> SplitFeatureHosts(const std::string& text);

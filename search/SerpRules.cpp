@@ -38,7 +38,7 @@ bool CSerpFeatures::operator==(const CSerpFeatures& other) const
     for (const CSerpFeatureField& field : SerpFeatureFields())
         if (this->*field.flag != other.*field.flag)
             return false;
-    return true;
+    return hosts == other.hosts;
 }
 
 bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
@@ -75,6 +75,29 @@ bool ParseSerpPageJson(const std::string& answer, CSerpPage& page)
         for (const CSerpFeatureField& field : SerpFeatureFields())
             read.features.*field.flag =
                 features.contains(field.name) && features[field.name].is_boolean() && features[field.name].get<bool>();
+    }
+    if (parsed.contains("featureHosts") && parsed["featureHosts"].is_object())
+    {
+        // Hosts of a feature the page shows, as the stored page can keep
+        // them: a host name, no blanks, a hundred at most.
+        constexpr std::size_t MOST_HOSTS = 100, LONGEST_HOST = 253;
+        const nlohmann::json& hosts = parsed["featureHosts"];
+        for (const CSerpFeatureField& field : SerpFeatureFields())
+        {
+            if (!(read.features.*field.flag) || !hosts.contains(field.name) || !hosts[field.name].is_array())
+                continue;
+            std::vector<std::string> named;
+            for (const auto& host : hosts[field.name])
+                if (host.is_string() && named.size() < MOST_HOSTS)
+                {
+                    const std::string text = host.get<std::string>();
+                    if (!text.empty() && text.size() <= LONGEST_HOST &&
+                        text.find_first_of(" \t\r\n,") == std::string::npos)
+                        named.push_back(text);
+                }
+            if (!named.empty())
+                read.features.hosts[field.name] = std::move(named);
+        }
     }
     page = std::move(read);
     return true;

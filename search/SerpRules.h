@@ -4,6 +4,7 @@
 // engine; the keyword workers and the browser know nothing else of it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct CSerpFeatures
     bool sitelinks = false;      // links to a site's pages under its result
     bool jobs = false;           // a box of job listings
     bool thingsToKnow = false;   // "Things to know"
+    // The hosts a feature names (the sources it quotes or cites), by the
+    // feature's name, in page order; only for features set. Any feature may
+    // have them: the page script says which.
+    std::map<std::string, std::vector<std::string>> hosts;
 
     bool operator==(const CSerpFeatures& other) const;
     bool operator!=(const CSerpFeatures& other) const { return !(*this == other); }
@@ -128,7 +133,8 @@ const CSerpRules& DefaultSerpRules();
 // Reads the answer of a page script that reports the page as JSON:
 // {"url": "...", "forms": [{"id", "action", "method"}...],
 //  "links": [{"href", "shown", "organic", "title", "ad"}...], "organicCount": N,
-//  "features": {"adsTop": true, ...}} (features named as SerpFeatureFields;
+//  "features": {"adsTop": true, ...}, "featureHosts": {"adsTop": ["a.example"]}}
+//  (features named as SerpFeatureFields;
 //  a missing one is false).
 // Engines whose script answers so can use it for ParsePage.
 bool ParseSerpPageJson(const std::string& answer, CSerpPage& page);

@@ -61,6 +61,7 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
         for (const CSerpFeatureField& field : SerpFeatureFields())
             if (loaded.features.*field.flag)
                 page.features.push_back(field.name);
+        page.featureHosts = loaded.features.hosts;
         for (const COrganicResult& organic : loaded.results)
             page.results.push_back({organic.nPlace, organic.nOverall, organic.strHost, organic.strLink, organic.strTitle});
         row.pages.push_back(std::move(page));

@@ -3,6 +3,7 @@
 // answer.
 #include <cstdlib>
 #include <ostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,31 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"NotAnObject", R"([true,true])", {}},
         FeatureCase{"TextInstead", R"("adsTop")", {}}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
+
+// A feature may name hosts (the sources it cites): read for features the
+// page shows, in order, without what no host name could be.
+TEST(GoogleFeatureFieldsTest, HostsAreReadForTheFeaturesShown)
+{
+    CSerpPage page;
+    ASSERT_TRUE(ParseSerpPageJson(
+        R"({"features":{"localPack":true,"topStories":false},)"
+        R"("featureHosts":{"localPack":["b.example","a.example","",7,"c d.example","x,y"],)"
+        R"("topStories":["t.example"],"noSuchFeature":["n.example"],"jobs":"j.example"}})",
+        page));
+    EXPECT_EQ(page.features.hosts,
+              (std::map<std::string, std::vector<std::string>>{{"localPack", {"b.example", "a.example"}}}))
+        << "a feature not shown, one unknown and one whose hosts are no list name none";
+    CSerpFeatures without = page.features;
+    without.hosts.clear();
+    EXPECT_NE(page.features, without) << "hosts count in the comparison";
+
+    std::string many = R"({"features":{"localPack":true},"featureHosts":{"localPack":[)";
+    for (int n = 0; n < 150; ++n)
+        many += (n > 0 ? "," : "") + std::string("\"h") + std::to_string(n) + ".example\"";
+    ASSERT_TRUE(ParseSerpPageJson(many + "]}}", page));
+    EXPECT_EQ(page.features.hosts["localPack"].size(), 100u) << "a hundred at most";
+    EXPECT_EQ(page.features.hosts["localPack"].front(), "h0.example");
+}
 
 TEST(GoogleFeatureFieldsTest, EveryFeatureHasItsOwnName)
 {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <ostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -346,7 +347,8 @@ TEST_F(HistoryStoreTest, TheEngineIsKeptAndOlderAnswersAreGoogles)
         ASSERT_TRUE(store.Add({Row("shoes", 1, 4, 4)}, error)) << error;
     }
     // The file as the program before engines wrote it.
-    Sql(Path(), "ALTER TABLE results DROP COLUMN engine;PRAGMA user_version=4;");
+    Sql(Path(), "ALTER TABLE results DROP COLUMN engine;ALTER TABLE result_pages DROP COLUMN feature_hosts;"
+                "PRAGMA user_version=4;");
     CHistoryStore store(Path());
     std::string error;
     ASSERT_TRUE(store.Open(error)) << error;
@@ -848,6 +850,88 @@ TEST_P(FeaturesTextTest, NamesReadAndWriteBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FeaturesTextTest, ::testing::ValuesIn(FEATURES_TEXT_CASES), CaseName());
+
+// The hosts features named, as their column keeps them: a line per feature.
+struct FeatureHostsCase
+{
+    const char* name;
+    std::map<std::string, std::vector<std::string>> hosts; // written
+    std::string text;                                      // the column
+    std::map<std::string, std::vector<std::string>> read;  // read back
+};
+
+void PrintTo(const FeatureHostsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FeatureHostsCase FEATURE_HOSTS_CASES[] = {
+    {"None", {}, "", {}},
+    {"OneFeatureInOrder", {{"aiOverview", {"b.example", "a.example", "b.example"}}},
+     "aiOverview b.example a.example b.example", {{"aiOverview", {"b.example", "a.example", "b.example"}}}},
+    {"TwoFeatures", {{"localPack", {"c.example"}}, {"aiOverview", {"a.example"}}},
+     "aiOverview a.example\nlocalPack c.example", {{"aiOverview", {"a.example"}}, {"localPack", {"c.example"}}}},
+    {"Utf8Hosts", {{"aiOverview", {"bäcker.example", "日本.example"}}}, "aiOverview bäcker.example 日本.example",
+     {{"aiOverview", {"bäcker.example", "日本.example"}}}},
+    // What a line cannot hold is left out, never glued to another.
+    {"BlanksAndBreaksLeftOut", {{"aiOverview", {"a b.example", "", "c\n.example", "d.example"}}, {"", {"e.example"}}},
+     "aiOverview d.example", {{"aiOverview", {"d.example"}}}},
+    {"FeatureWithoutHostsLeftOut", {{"aiOverview", {}}, {"localPack", {" "}}}, "", {}},
+};
+
+class FeatureHostsTest : public ::testing::TestWithParam<FeatureHostsCase>
+{
+};
+
+TEST_P(FeatureHostsTest, WrittenAsALinePerFeatureAndReadBack)
+{
+    const std::string text = JoinFeatureHosts(GetParam().hosts);
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(SplitFeatureHosts(text), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FeatureHostsTest, ::testing::ValuesIn(FEATURE_HOSTS_CASES), CaseName());
+
+TEST(FeatureHostsTest, DamagedTextReadsAsFarAsItGoes)
+{
+    EXPECT_EQ(SplitFeatureHosts("aiOverview\n\nlocalPack  c.example\t d.example\r\nx"),
+              (std::map<std::string, std::vector<std::string>>{{"localPack", {"c.example", "d.example"}}}));
+}
+
+// A page's feature hosts are stored with it, and a file from before them
+// gets their column, its pages without hosts.
+TEST_F(HistoryStoreTest, APagesFeatureHostsAreKeptWithIt)
+{
+    CStoredPage page;
+    page.nPage = 1;
+    page.features = {"aiOverview", "localPack"};
+    page.results = {{1, 1, "a.example", "https://a.example/", "A"}};
+    page.featureHosts = {{"aiOverview", {"rival.example", "myshop.example"}}};
+    {
+        CHistoryStore store(Path());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        CHistoryRow before = Row("shoes", 1, 1, 1);
+        CStoredPage old = page;
+        old.featureHosts.clear();
+        before.pages = {old};
+        ASSERT_TRUE(store.Add({before}, error)) << error;
+    }
+    Sql(Path(), "ALTER TABLE result_pages DROP COLUMN feature_hosts;PRAGMA user_version=5;");
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.SchemaVersion(), CHistoryStore::SCHEMA_VERSION);
+    CHistoryRow row = Row("shoes", 1, 1, 1, 60);
+    row.pages = {page};
+    ASSERT_TRUE(store.Add({row}, error)) << error;
+    const std::vector<CHistoryRow> rows = store.RowsWithPages(std::nullopt);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].pages.size(), 1u);
+    EXPECT_TRUE(rows[0].pages[0].featureHosts.empty()) << "the older page named none";
+    EXPECT_EQ(rows[1].pages, std::vector<CStoredPage>{page});
+    EXPECT_EQ(store.Pages(rows[1].nId), std::vector<CStoredPage>{page});
+}
 
 // A result whose texts a page might hold: its host, link and title.
 struct StoredTextsCase

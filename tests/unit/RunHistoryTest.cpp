@@ -19,3 +19,32 @@ TEST(HistoryOutcomeTest, EveryOutcomeHasAStoredNameAndBack)
                                             "load_failed", "failed"}));
 }
 } // namespace
+
+namespace
+{
+// A loaded page is kept with what it showed, and the hosts its features
+// named, as the stored row's page.
+TEST(HistoryRowTest, APagesFeaturesAndTheirHostsAreKept)
+{
+    CSlotResult result;
+    result.strKeyword = "shoes";
+    result.eOutcome = EOutcome::NotFound;
+    CResultPage page;
+    page.nPage = 2;
+    page.features.localPack = true;
+    page.features.adsTop = true;
+    page.features.hosts = {{"localPack", {"rival.example", "myshop.example"}}};
+    result.pages = {page};
+    CRunInput input;
+    input.strDomain = "myshop.example";
+    input.scope = SearchScopeOf("at", true, EDevice::Mobile);
+    const CHistoryRow row = HistoryRowOf(result, input);
+    ASSERT_EQ(row.pages.size(), 1u);
+    EXPECT_EQ(row.pages[0].nPage, 2);
+    EXPECT_EQ(row.pages[0].features, (std::vector<std::string>{"adsTop", "localPack"}));
+    EXPECT_EQ(row.pages[0].featureHosts, page.features.hosts);
+    EXPECT_EQ(row.strMarket, "at");
+    EXPECT_EQ(row.strDevice, "mobile");
+    EXPECT_EQ(row.strEngine, "google");
+}
+} // namespace
