@@ -21,6 +21,20 @@ const CGoogleSerp& GoogleSerp()
     return engine;
 }
 
+std::string CGoogleSerp::FrontEnd(const CMarket& market) const
+{
+    // Google's country domains; both Swiss languages are served from one.
+    static const std::pair<const char*, const char*> HOSTS[] = {
+        {"de", "www.google.de"}, {"at", "www.google.at"}, {"ch", "www.google.ch"},     {"ch-fr", "www.google.ch"},
+        {"com", "www.google.com"}, {"co.uk", "www.google.co.uk"}, {"fr", "www.google.fr"}, {"it", "www.google.it"},
+        {"es", "www.google.es"}, {"nl", "www.google.nl"}, {"pl", "www.google.pl"},
+    };
+    for (const auto& [code, host] : HOSTS)
+        if (market.code == code)
+            return host;
+    return "www.google.com";
+}
+
 std::string CGoogleSerp::SearchHost(const CMarket& market)
 {
     auto variable = [](const char* name) {
@@ -42,7 +56,7 @@ std::string CGoogleSerp::SearchHost(const CMarket& market)
         return TREVANO_SEARCH_HOST_DE;
     if (intl)
         return TREVANO_SEARCH_HOST_INTL;
-    return market.host;
+    return GoogleSerp().FrontEnd(market);
 }
 
 bool CGoogleSerp::QueryAddress(const std::string& keyword, const CMarket& market, std::string& url) const

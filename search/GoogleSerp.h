@@ -8,6 +8,7 @@ class CGoogleSerp : public CSerpRules
 public:
     std::string Name() const override { return "google"; }
     std::string ShownName() const override { return "Google"; }
+    std::string FrontEnd(const CMarket& market) const override;
     // http://HOST/search?q=WORD+WORD..., each word percent-encoded byte by
     // byte, then the market's language and region: hl, gl and lr, except
     // for the two markets of the days before markets (google.de asks for

@@ -20,17 +20,17 @@ const std::vector<CMarket>& Markets()
     // The two defaults keep the addresses that they had before there was a
     // choice, so that a user who chooses nothing sees no change.
     static const std::vector<CMarket> markets = {
-        {"de", "www.google.de", "DE", "de", "lang_de", {"de-DE", "de"}, TEXT_MARK("Germany"), true},
-        {"at", "www.google.at", "AT", "de", "lang_de", {"de-AT", "de"}, TEXT_MARK("Austria"), false},
-        {"ch", "www.google.ch", "CH", "de", "lang_de", {"de-CH", "de"}, TEXT_MARK("Switzerland, German"), false},
-        {"ch-fr", "www.google.ch", "CH", "fr", "lang_fr", {"fr-CH", "fr"}, TEXT_MARK("Switzerland, French"), false},
-        {"com", "www.google.com", "US", "en", "", {"en-US", "en"}, TEXT_MARK("United States"), true},
-        {"co.uk", "www.google.co.uk", "GB", "en", "", {"en-GB", "en"}, TEXT_MARK("United Kingdom"), false},
-        {"fr", "www.google.fr", "FR", "fr", "lang_fr", {"fr-FR", "fr"}, TEXT_MARK("France"), false},
-        {"it", "www.google.it", "IT", "it", "lang_it", {"it-IT", "it"}, TEXT_MARK("Italy"), false},
-        {"es", "www.google.es", "ES", "es", "lang_es", {"es-ES", "es"}, TEXT_MARK("Spain"), false},
-        {"nl", "www.google.nl", "NL", "nl", "lang_nl", {"nl-NL", "nl"}, TEXT_MARK("Netherlands"), false},
-        {"pl", "www.google.pl", "PL", "pl", "lang_pl", {"pl-PL", "pl"}, TEXT_MARK("Poland"), false},
+        {"de", "DE", "de", "lang_de", {"de-DE", "de"}, TEXT_MARK("Germany"), true},
+        {"at", "AT", "de", "lang_de", {"de-AT", "de"}, TEXT_MARK("Austria"), false},
+        {"ch", "CH", "de", "lang_de", {"de-CH", "de"}, TEXT_MARK("Switzerland, German"), false},
+        {"ch-fr", "CH", "fr", "lang_fr", {"fr-CH", "fr"}, TEXT_MARK("Switzerland, French"), false},
+        {"com", "US", "en", "", {"en-US", "en"}, TEXT_MARK("United States"), true},
+        {"co.uk", "GB", "en", "", {"en-GB", "en"}, TEXT_MARK("United Kingdom"), false},
+        {"fr", "FR", "fr", "lang_fr", {"fr-FR", "fr"}, TEXT_MARK("France"), false},
+        {"it", "IT", "it", "lang_it", {"it-IT", "it"}, TEXT_MARK("Italy"), false},
+        {"es", "ES", "es", "lang_es", {"es-ES", "es"}, TEXT_MARK("Spain"), false},
+        {"nl", "NL", "nl", "lang_nl", {"nl-NL", "nl"}, TEXT_MARK("Netherlands"), false},
+        {"pl", "PL", "pl", "lang_pl", {"pl-PL", "pl"}, TEXT_MARK("Poland"), false},
     };
     return markets;
 }
@@ -59,12 +59,6 @@ const CMarket& MarketOf(const std::string& code, bool german)
 {
     const CMarket* market = FindMarket(code);
     return market != nullptr ? *market : DefaultMarket(german);
-}
-
-std::string ShownHost(const CMarket& market)
-{
-    const std::string www = "www.";
-    return market.host.compare(0, www.size(), www) == 0 ? market.host.substr(www.size()) : market.host;
 }
 
 std::string MarketCodes()

@@ -1,6 +1,7 @@
-// Where and as what a search is made: the search engine's front end and
-// region with the language of its results (the market), and the kind of
-// device the browser presents itself as.
+// Where and as what a search is made: a region with the language of its
+// results (the market; each engine serves it from a host of its own, see
+// CSerpRules::FrontEnd), and the kind of device the browser presents
+// itself as.
 #pragma once
 
 #include <string>
@@ -9,7 +10,6 @@
 struct CMarket
 {
     std::string code;  // as the profile and the command line name it: "de", "at", "ch-fr", "co.uk"...
-    std::string host;  // the front end, e.g. "www.google.at"
     std::string gl;    // the region, e.g. "AT"
     std::string hl;    // the language of the engine's own texts, e.g. "de"
     std::string lr;    // the results' language restriction, e.g. "lang_de"; empty: none
@@ -32,8 +32,6 @@ const CMarket* FindMarket(const std::string& code);
 const CMarket& DefaultMarket(bool german);
 // The market a run searches: `code` when it names one, else the language's.
 const CMarket& MarketOf(const std::string& code, bool german);
-// The host without "www.", e.g. "google.at".
-std::string ShownHost(const CMarket& market);
 // The codes, joined by ", " (for usage errors and help).
 std::string MarketCodes();
 

@@ -95,6 +95,9 @@ public:
     // separated by blanks) in a market. False, `url` unchanged, when the
     // keyword is blank.
     virtual bool QueryAddress(const std::string& keyword, const CMarket& market, std::string& url) const = 0;
+    // The engine's front end for a market, as users know it, e.g.
+    // "www.google.at".
+    virtual std::string FrontEnd(const CMarket& market) const = 0;
     // The address of result page `page` (1-based) of a query address.
     virtual std::string PageAddress(const std::string& query, int page) const = 0;
     // Whether a page whose link addresses these are holds a result list.

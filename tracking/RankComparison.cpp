@@ -5,6 +5,7 @@
 
 #include "Market.h"
 #include "RunHistory.h"
+#include "SerpRules.h"
 #include "Texts.h"
 #include "TokenSplitter.h"
 #include "UrlText.h"
@@ -263,7 +264,13 @@ void KeepRows(std::vector<CHistoryRow>& rows, const std::function<bool(const CHi
 
 std::string MarketName(const CMarket& market, bool german)
 {
-    return Text("{0} ({1})", german, {Text(market.name.c_str(), german), ShownHost(market)});
+    return Text("{0} ({1})", german, {Text(market.name.c_str(), german), MarketHost(market)});
+}
+
+std::string MarketHost(const CMarket& market)
+{
+    const std::string host = DefaultSerpRules().FrontEnd(market);
+    return StartsWith(host, "www.") ? host.substr(4) : host;
 }
 
 std::string MarketShortName(const std::string& code)
@@ -271,10 +278,10 @@ std::string MarketShortName(const std::string& code)
     const CMarket* market = FindMarket(code);
     if (market == nullptr)
         return code;
-    const std::string name = ShownHost(*market);
+    const std::string name = MarketHost(*market);
     // Two languages on one front end: the language tells them apart.
     for (const CMarket& other : Markets())
-        if (&other != market && other.host == market->host)
+        if (&other != market && MarketHost(other) == name)
             return name + " (" + market->hl + ")";
     return name;
 }

@@ -99,6 +99,8 @@ std::string SearchKeyOf(const CHistoryRow& row);
 // The market as the settings name it, e.g. "Österreich (google.at)" /
 // "Austria (google.at)" (its name in the texts' catalogue).
 std::string MarketName(const CMarket& market, bool german);
+// The engine's front end for a market without "www.", e.g. "google.at".
+std::string MarketHost(const CMarket& market);
 // A market's code in short, e.g. "google.at", "google.ch (fr)"; a code the
 // program does not know stays as stored.
 std::string MarketShortName(const std::string& code);

@@ -36,7 +36,7 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, const CRunSettings& settings, bool 
     m_comboMarket = new wxChoice(this, wxID_ANY);
     // The first entry keeps the choice of the days before markets.
     m_comboMarket->Append(U8(Text("By language ({0} or {1})", german,
-                                  {ShownHost(DefaultMarket(true)), ShownHost(DefaultMarket(false))})));
+                                  {MarketHost(DefaultMarket(true)), MarketHost(DefaultMarket(false))})));
     const CMarket* chosen = FindMarket(settings.strMarket);
     int selection = 0;
     for (const CMarket& each : Markets())
