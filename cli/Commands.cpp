@@ -210,15 +210,6 @@ void NotifyMoves(const CCommandLine& command, const std::vector<CRankMove>& move
         SendDesktopNotification(NoticeSummary(moves, german), NoticeBody(moves, german));
 }
 
-// The last answer of each row's search before this run, for the notification.
-// The keyword as searched: trimmed where it came in (the run, the list).
-std::optional<CHistoryRow> LastBefore(const CHistoryStore& store, const CRunInput& input, const std::string& keyword)
-{
-    if (!store.IsOpen() || keyword.empty())
-        return std::nullopt;
-    return store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
-                      input.scope.strEngine);
-}
 
 int Run(const CCommandLine& command)
 {
@@ -243,7 +234,7 @@ int Run(const CCommandLine& command)
         std::string error;
         if (OpenHistory(store, error))
             for (int n = 0; n < SLOT_COUNT; ++n)
-                before[static_cast<std::size_t>(n)] = LastBefore(store, input, input.keywords[static_cast<std::size_t>(n)]);
+                before[static_cast<std::size_t>(n)] = LastAnswerOf(store, input, input.keywords[static_cast<std::size_t>(n)]);
     }
     CRunner runner;
     runner.KeepHistory(CHistoryStore::DefaultPath(), TellHistoryWriteError, keepDays);
@@ -358,7 +349,7 @@ int RunList(const CCommandLine& command)
     for (std::size_t r = 0; r < list.rows.size(); ++r)
     {
         const CRunInput input = ListRowInput(list.rows[r], options, 0);
-        before[r] = LastBefore(store, input, list.rows[r].strKeyword);
+        before[r] = LastAnswerOf(store, input, list.rows[r].strKeyword);
         if (command.resume && before[r] && TellsPlace(*before[r]) && now - before[r]->when <= RESUME_WITHIN)
         {
             CHistoryRow row = *before[r];

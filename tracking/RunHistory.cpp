@@ -25,6 +25,14 @@ std::string HistoryOutcomeName(EOutcome outcome)
     return "failed";
 }
 
+std::optional<CHistoryRow> LastAnswerOf(const CHistoryStore& store, const CRunInput& input, const std::string& keyword)
+{
+    if (!store.IsOpen() || keyword.empty())
+        return std::nullopt;
+    return store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
+                      input.scope.strEngine);
+}
+
 CSearchScope ScopeOf(const CHistoryRow& row)
 {
     CSearchScope scope;

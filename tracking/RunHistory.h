@@ -14,6 +14,11 @@ std::string HistoryOutcomeName(EOutcome outcome);
 // The row that keeps a slot's answer of a run.
 CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input);
 
+// The last stored answer of the same search as `keyword` of `input`'s run
+// (domain, keyword, engine, market, device): what this run's answer moved
+// from. None for an empty keyword or a store not open.
+std::optional<CHistoryRow> LastAnswerOf(const CHistoryStore& store, const CRunInput& input, const std::string& keyword);
+
 // Where and as what a stored answer was searched. A market or device the
 // program does not know (a newer version's) stays as stored, so that such
 // answers still compare only with each other.

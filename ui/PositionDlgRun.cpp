@@ -14,6 +14,7 @@
 #include "PositionDlg.h"
 #include "Resources.h"
 #include "ResultText.h"
+#include "RunHistory.h"
 #include "Texts.h"
 #include "SerpRules.h"
 #include "TokenSplitter.h"
@@ -86,15 +87,9 @@ void CPositionDlg::LoadPreviousAnswers(const CRunInput& input)
         OnHistoryError(DamagedFileText(aside));
     if (!opened)
         return;
+    // Another market's or device's answer is no "before" for this one.
     for (int n = 0; n < SLOT_COUNT; ++n)
-    {
-        const std::string& keyword = input.keywords[static_cast<std::size_t>(n)];
-        if (!keyword.empty())
-            // Another market's or device's answer is no "before" for this one.
-            m_previous[static_cast<std::size_t>(n)] =
-                store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
-                           input.scope.strEngine);
-    }
+        m_previous[static_cast<std::size_t>(n)] = LastAnswerOf(store, input, input.keywords[static_cast<std::size_t>(n)]);
 }
 
 bool CPositionDlg::DrainHistory(std::chrono::milliseconds timeout)
