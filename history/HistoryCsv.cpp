@@ -19,6 +19,11 @@ std::string Number(int value)
     return value > 0 ? std::to_string(value) : std::string();
 }
 
+std::string PlaceField(int place)
+{
+    return place == PLACE_NOT_LOOKED_AT ? std::string("not_looked_at") : Number(place);
+}
+
 std::string Language(const CHistoryRow& row)
 {
     return row.bGerman ? "de" : "en";
@@ -154,7 +159,7 @@ std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
     {
         std::vector<std::string> fields = Fields(ANSWER_COLUMNS, rows[n]);
         for (const CCompetitorColumn& competitor : competitors)
-            fields.push_back(n < competitor.places.size() ? Number(competitor.places[n]) : std::string());
+            fields.push_back(n < competitor.places.size() ? PlaceField(competitor.places[n]) : std::string());
         csv += Line(fields, separator);
     }
     return csv;

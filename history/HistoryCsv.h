@@ -14,7 +14,10 @@
 std::string CsvField(const std::string& text, char separator);
 
 // A competitor's column of a domain's history: its name, and its overall
-// place in each row (0: not seen; one entry per row).
+// place in each row (0: not seen; PLACE_NOT_LOOKED_AT: the row's search did
+// not look where it could stand, written as "not_looked_at"; one entry per
+// row).
+constexpr int PLACE_NOT_LOOKED_AT = -1;
 struct CCompetitorColumn
 {
     std::string strName;

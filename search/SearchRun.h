@@ -145,6 +145,10 @@ struct CRunInput
     // A user is there: hits are shown in their browser window, pages that
     // need the user are put before them. Off for runs from the command line.
     bool bInteractive = true;
+    // A slot searches again from the page of its last hit when domain and
+    // address are the same as then. Off for keyword lists: a keyword listed
+    // twice gets every page before its hit, and its competitors' places.
+    bool bResumeAtLastHit = true;
     // The rest between two result pages of the same slot, varied by up to
     // half of it either way, as a person reads; 0: none.
     std::chrono::milliseconds pagePause{0};

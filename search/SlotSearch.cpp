@@ -592,8 +592,8 @@ std::optional<CSlotResult> SearchSlot(SearchJob& job, IPageSource& source, CSear
     job.strDomain = run.Input().strDomain;
     if (run.HasKeyword(job.nSlot))
         job.strQuery = run.Query(job.nSlot);
-    const bool resume =
-        job.nFoundPage != -1 && job.strQuery == job.strFoundQuery && job.strDomain == job.strFoundDomain;
+    const bool resume = run.Input().bResumeAtLastHit && job.nFoundPage != -1 && job.strQuery == job.strFoundQuery &&
+                        job.strDomain == job.strFoundDomain;
     try
     {
         return CSlotSearch(job, source, run, quit).Search(resume);

@@ -75,6 +75,7 @@ CRunInput ListRowInput(const CListRow& row, const CListRunOptions& options, int 
                                 row.device.value_or(options.eDevice));
     input.keywords[static_cast<std::size_t>(nSlot)] = row.strKeyword;
     input.bInteractive = false;
+    input.bResumeAtLastHit = false;
     input.pagePause = options.pagePause;
     return input;
 }

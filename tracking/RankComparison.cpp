@@ -1,6 +1,7 @@
 #include "RankComparison.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "Market.h"
@@ -85,7 +86,34 @@ std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, c
             answer.places.push_back({!answer.pages.empty(), best.nOverall, best.nPage, best.nPlace});
         answers.push_back(std::move(answer));
     }
+    if (!answers.empty())
+        MarkNotLookedAt(store.Rows(domain, keyword), answers);
     return answers;
+}
+
+void MarkNotLookedAt(const std::vector<CHistoryRow>& rows, std::vector<CAnswerCompetitors>& places)
+{
+    // The page each competitor stood on last, per keyword and search.
+    std::map<std::string, std::vector<int>> lastPage;
+    for (std::size_t r = 0; r < rows.size() && r < places.size(); ++r)
+    {
+        CAnswerCompetitors& answer = places[r];
+        if (answer.pages.empty())
+            continue;
+        std::vector<int>& last = lastPage[rows[r].strKeyword + '\n' + SearchKeyOf(rows[r])];
+        last.resize(answer.places.size(), 0);
+        const std::set<int> loaded(answer.pages.begin(), answer.pages.end());
+        const int deepest = *loaded.rbegin();
+        const bool fromOne = *loaded.begin() == 1 && static_cast<int>(loaded.size()) == deepest;
+        for (std::size_t n = 0; n < answer.places.size(); ++n)
+        {
+            CCompetitorPlace& place = answer.places[n];
+            if (place.nOverall > 0)
+                last[n] = place.nPage;
+            else
+                place.bNotLookedAt = !fromOne || last[n] > deepest;
+        }
+    }
 }
 
 std::vector<int> PageNumbersOf(const CHistoryRow& row)
@@ -134,6 +162,8 @@ std::string PlaceText(const CCompetitorPlace& place, const std::vector<int>& pag
 {
     if (!place.bPagesKept)
         return "–";
+    if (place.bNotLookedAt)
+        return Text("not looked at ({0})", german, {NotSeenText(pages, german)});
     if (place.nOverall > 0)
         return std::to_string(place.nOverall);
     return NotSeenText(pages, german);
@@ -226,7 +256,9 @@ std::vector<CCompetitorColumn> CompetitorColumns(const std::vector<CAnswerCompet
     {
         CCompetitorColumn column{competitors[n], {}};
         for (const CAnswerCompetitors& answer : answers)
-            column.places.push_back(n < answer.places.size() ? answer.places[n].nOverall : 0);
+            column.places.push_back(n >= answer.places.size()        ? 0
+                                    : answer.places[n].bNotLookedAt ? PLACE_NOT_LOOKED_AT
+                                                                    : answer.places[n].nOverall);
         columns.push_back(std::move(column));
     }
     return columns;

@@ -21,6 +21,10 @@ struct CCompetitorPlace
     int nOverall = 0;        // 0: not on the pages loaded
     int nPage = 0;
     int nPlace = 0;
+    // Not on the pages loaded, which left out where it could stand: a
+    // search resumed at a later page, or one that ended before the page of
+    // the domain's last place. Not looked at is not "not found".
+    bool bNotLookedAt = false;
 };
 
 // A competitor as typed: blanks at the ends and an "http://" or "https://"
@@ -43,10 +47,17 @@ struct CAnswerCompetitors
 };
 // For the answers CHistoryStore::Rows(domain, keyword) gives, in its order,
 // read from the file without the results' texts but those of each
-// distinct result once.
+// distinct result once; a competitor not on an answer's pages is marked
+// not looked at where they left out where it could stand (MarkNotLookedAt).
 std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
                                                    const std::optional<std::string>& keyword,
                                                    const std::vector<std::string>& competitors);
+
+// Marks the competitors not looked at in each answer of `rows` (in the
+// order Rows gives them, `places` one per row): not on the answer's pages,
+// and the pages did not begin at page 1, or ended before the page where the
+// competitor stood last in an earlier answer of the same keyword and search.
+void MarkNotLookedAt(const std::vector<CHistoryRow>& rows, std::vector<CAnswerCompetitors>& places);
 
 // Keeps the rows that `kept` keeps, and with each its competitors' places
 // (which come in the rows' order, one per row, or none at all).

@@ -183,7 +183,8 @@ std::vector<CRankSeries> CompetitorSeriesOf(const std::vector<CHistoryRow>& rows
         // Only runs that kept their pages say where a competitor stood.
         for (std::size_t r = 0; r < rows.size() && r < places.size(); ++r)
             if (n < places[r].places.size() && places[r].places[n].bPagesKept)
-                line.points.push_back({rows[r].when, KnownPlace(places[r].places[n])});
+                line.points.push_back(
+                    {rows[r].when, KnownPlace(places[r].places[n]), !places[r].places[n].bNotLookedAt});
         series.push_back(std::move(line));
     }
     return series;
@@ -517,7 +518,8 @@ void CHistoryDlg::Refill()
             const CCompetitorPlace place =
                 r < m_places.size() && n < m_places[r].places.size() ? m_places[r].places[n] : CCompetitorPlace{};
             std::string text = PlaceText(place, r < m_places.size() ? m_places[r].pages : std::vector<int>{}, m_bGerman);
-            if (place.bPagesKept)
+            // A run that did not look where it stands says nothing of a move.
+            if (place.bPagesKept && !place.bNotLookedAt)
             {
                 const std::string moved =
                     competitorSeen[n] ? ChangeText(competitorPlaceBefore[n], KnownPlace(place), m_bGerman) : "";

@@ -136,7 +136,7 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
                     lines.MoveToPoint(px, py);
                 marks.AddCircle(px, py, mark);
             }
-            else
+            else if (points[i].bLookedAt)
             {
                 crosses.MoveToPoint(px - mark, bottom - mark);
                 crosses.AddLineToPoint(px + mark, bottom + mark);
@@ -175,13 +175,18 @@ std::string RankChartSummary(const std::vector<CRankSeries>& series, bool german
     std::string summary;
     for (const CRankSeries& line : series)
     {
-        if (line.points.empty())
+        // What the checks that looked tell.
+        std::vector<CRankSeries::CPoint> looked;
+        for (const CRankSeries::CPoint& point : line.points)
+            if (point.bLookedAt)
+                looked.push_back(point);
+        if (looked.empty())
             continue;
         std::optional<int> best;
-        for (const CRankSeries::CPoint& point : line.points)
+        for (const CRankSeries::CPoint& point : looked)
             if (point.overall && (!best || *point.overall < *best))
                 best = point.overall;
-        const std::optional<int>& last = line.points.back().overall;
+        const std::optional<int>& last = looked.back().overall;
         if (!summary.empty())
             summary += "; ";
         summary += line.strKeyword + ": ";
@@ -191,7 +196,7 @@ std::string RankChartSummary(const std::vector<CRankSeries>& series, bool german
             summary += Text("last not found", german);
         if (best)
             summary += Text(", best place {0}", german, {std::to_string(*best)});
-        const std::size_t checks = line.points.size();
+        const std::size_t checks = looked.size();
         summary += PluralText(", {0} check", ", {0} checks", static_cast<long>(checks), german, {std::to_string(checks)});
     }
     return summary;

@@ -1,7 +1,8 @@
 // A line chart of overall positions over time, one line per keyword (or,
 // for one keyword, per domain: the own and its competitors): the
 // best place (1) at the top, a search that did not find the domain as a
-// cross on the bottom edge and a gap in its line.
+// cross on the bottom edge and a gap in its line, one that did not look
+// where it could stand as a gap alone.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,9 @@ struct CRankSeries
     {
         std::chrono::system_clock::time_point when;
         std::optional<int> overall; // none: not found
+        // False: the check did not look where the line's domain could stand
+        // (a gap in its line, no cross).
+        bool bLookedAt = true;
     };
     std::string strKeyword; // the line's name in the legend: a keyword, or a domain
     std::vector<CPoint> points; // in time order

@@ -100,6 +100,23 @@ TEST(RankChartTest, PlaceOneIsAtTheTopAndNotFoundOnTheBottomEdge)
     EXPECT_FALSE(RowsOfColour(image, 150, 250, RankSeriesColour(1), plotEnd).empty());
 }
 
+// A check that did not look where the domain could stand is a gap in its
+// line, without the cross of "not found".
+TEST(RankChartTest, NotLookedAtIsAGapWithoutACross)
+{
+    const int width = 400, height = 340;
+    const int plotEnd = height - 40 - 18 + 6;
+    const int middle = 52 + (width - 52 - 16) / 2;
+    const auto drawn = [&](bool lookedAt) {
+        const std::vector<CRankSeries> series = {
+            {"rival.example", {{T0, 5}, {T0 + 24h, std::nullopt, lookedAt}, {T0 + 48h, 5}}}};
+        return RowsOfColour(Render(series, width, height), middle - 5, middle + 5, RankSeriesColour(0), plotEnd);
+    };
+    const std::vector<int> notFound = drawn(true);
+    ASSERT_FALSE(notFound.empty()) << "a not-found check is a cross";
+    EXPECT_TRUE(drawn(false).empty()) << "no cross and no line where the check did not look";
+}
+
 TEST(RankChartTest, SeriesFromStoredRowsLeaveOutAnswersWithoutAPlace)
 {
     CHistoryRow stopped = Stored("myshop.example", "boots", 2, 0, 0);

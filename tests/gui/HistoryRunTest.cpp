@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -666,6 +667,34 @@ std::vector<std::string> LinesOf(const std::string& csv)
     for (std::size_t start = 0, end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(csv.substr(start, end - start));
     return lines;
+}
+
+// A keyword listed more often than there are browsers comes again to a
+// browser that found it before: it is searched from page 1 again, so that
+// its competitors are placed each time, not left unseen before the hit.
+TEST_F(CompetitorCommandLineTest, AKeywordListedAgainGetsItsCompetitorsPlacedEachTime)
+{
+    {
+        CHistoryStore store(HistoryPath());
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.SetCompetitors(DOMAIN, COMPETITORS, error)) << error;
+    }
+    const std::string list = m_dir + "/list.csv";
+    {
+        std::ofstream out(list);
+        out << "domain;keyword\n";
+        for (int n = 0; n < SLOT_COUNT + 3; ++n)
+            out << DOMAIN << ";shoes\n";
+    }
+    std::string err;
+    const CExit exit = Program({"--run", "--list", list, "--pause", "0", "--pages", "5", "--no-notify"}, &err);
+    EXPECT_EQ(exit.code, 0) << err;
+    std::istringstream lines(exit.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_EQ(line, "shoes\tfound\t3\t4\tmyshop.example\tde\tdesktop\t2\t11") << "row " << count;
+    EXPECT_EQ(count, SLOT_COUNT + 3);
 }
 
 TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)

@@ -351,3 +351,89 @@ TEST(ShownPageTest, ThePageFoundOnElsePageOneElseTheFirstLoaded)
     EXPECT_EQ(ShownPageOf(RowOf({})), nullptr);
 }
 } // namespace
+
+namespace
+{
+// A competitor not on an answer's pages was not looked at when the pages
+// left out where it could stand; only then. Each case: the answers of one
+// competitor in order, as (keyword, market, pages loaded, its page there
+// or 0), and whether each answer looked.
+struct NotLookedAtCase
+{
+    const char* name;
+    struct CAnswer
+    {
+        const char* keyword;
+        const char* market;
+        std::vector<int> pages;
+        int foundOnPage; // 0: not on them
+    };
+    std::vector<CAnswer> answers;
+    std::vector<bool> notLookedAt;
+};
+
+std::ostream& operator<<(std::ostream& os, const NotLookedAtCase& c)
+{
+    return os << c.name;
+}
+
+const NotLookedAtCase NOT_LOOKED_AT_CASES[] = {
+    {"FromPageOneNotFoundIsNotFound", {{"shoes", "de", {1, 2, 3}, 0}}, {false}},
+    {"ResumedSearchDidNotLook", {{"shoes", "de", {1, 2, 3}, 2}, {"shoes", "de", {3}, 0}}, {false, true}},
+    {"ResumedAndFoundThereIsAPlace", {{"shoes", "de", {3, 4}, 4}}, {false}},
+    {"EndedBeforeItsLastPage", {{"shoes", "de", {1, 2, 3, 4}, 4}, {"shoes", "de", {1, 2}, 0}}, {false, true}},
+    {"SearchedPastItsLastPage", {{"shoes", "de", {1, 2}, 2}, {"shoes", "de", {1, 2, 3}, 0}}, {false, false}},
+    {"LastPlaceIsPerKeyword", {{"boots", "de", {1, 2, 3, 4}, 4}, {"shoes", "de", {1, 2}, 0}}, {false, false}},
+    {"LastPlaceIsPerMarket", {{"shoes", "at", {1, 2, 3, 4}, 4}, {"shoes", "de", {1, 2}, 0}}, {false, false}},
+    {"AnswerWithoutPagesLeavesTheLastPlace",
+     {{"shoes", "de", {1, 2, 3, 4}, 4}, {"shoes", "de", {}, 0}, {"shoes", "de", {1}, 0}}, {false, false, true}},
+};
+
+class NotLookedAtTest : public ::testing::TestWithParam<NotLookedAtCase>
+{
+};
+
+TEST_P(NotLookedAtTest, OnlyWherePagesLeftOutWhereItCouldStand)
+{
+    std::vector<CHistoryRow> rows;
+    std::vector<CAnswerCompetitors> places;
+    for (const NotLookedAtCase::CAnswer& answer : GetParam().answers)
+    {
+        rows.push_back(CHistoryRowBuilder("myshop.example", answer.keyword).Market(answer.market));
+        CAnswerCompetitors competitors;
+        competitors.pages = answer.pages;
+        CCompetitorPlace place;
+        place.bPagesKept = !answer.pages.empty();
+        if (answer.foundOnPage > 0)
+            place = {true, (answer.foundOnPage - 1) * 10 + 3, answer.foundOnPage, 3};
+        competitors.places = {place};
+        places.push_back(competitors);
+    }
+    MarkNotLookedAt(rows, places);
+    std::vector<bool> marked;
+    for (const CAnswerCompetitors& answer : places)
+        marked.push_back(answer.places[0].bNotLookedAt);
+    EXPECT_EQ(marked, GetParam().notLookedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NotLookedAtTest, ::testing::ValuesIn(NOT_LOOKED_AT_CASES),
+                         [](const ::testing::TestParamInfo<NotLookedAtCase>& info) { return std::string(info.param.name); });
+
+// Shown as such, with the pages that were searched, and exported as such.
+TEST(NotLookedAtTest, IsSaidAndExportedAsSuch)
+{
+    CCompetitorPlace place;
+    place.bPagesKept = true;
+    place.bNotLookedAt = true;
+    EXPECT_EQ(PlaceText(place, std::vector<int>{3, 4}, true), "nicht angesehen (nicht auf den durchsuchten Seiten 3–4)");
+    EXPECT_EQ(PlaceText(place, std::vector<int>{3, 4}, false), "not looked at (not on pages 3–4 searched)");
+    CAnswerCompetitors answer;
+    answer.pages = {3, 4};
+    answer.places = {place};
+    const std::vector<CCompetitorColumn> columns = CompetitorColumns(std::vector<CAnswerCompetitors>{answer}, {"rival.example"});
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].places, std::vector<int>{PLACE_NOT_LOOKED_AT});
+    const std::string csv = HistoryCsv({CHistoryRowBuilder("myshop.example", "shoes")}, ';', columns);
+    EXPECT_NE(csv.find(";not_looked_at\r\n"), std::string::npos) << csv;
+}
+} // namespace
