@@ -308,7 +308,9 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     buttons->Add(exportButton, 0, wxRIGHT, 8);
     auto* pagesButton = new wxButton(this, ID_EXPORT_PAGES, U8(Text("Result pages...", german)));
     buttons->Add(pagesButton, 0, wxRIGHT, 8);
-    buttons->AddStretchSpacer();
+    m_textSaved = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    buttons->Add(m_textSaved, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     buttons->Add(new wxButton(this, ID_CLOSE_HISTORY, U8(Text("Close", german))));
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
@@ -663,7 +665,10 @@ bool CHistoryDlg::ExportCsv(const std::string& path)
     // The market and device shown, as the table shows them.
     if (!m_strSearch.empty())
         KeepRows(rows, places, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
-    return WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(places, m_competitors)));
+    if (!WriteFile(path, HistoryCsv(rows, m_bGerman ? ';' : ',', CompetitorColumns(places, m_competitors))))
+        return false;
+    TellSaved(path);
+    return true;
 }
 
 bool CHistoryDlg::ExportPagesCsv(const std::string& path)
@@ -677,13 +682,53 @@ bool CHistoryDlg::ExportPagesCsv(const std::string& path)
     std::vector<CHistoryRow> rows = store.RowsWithPages(ShownDomain(), keyword);
     if (!m_strSearch.empty())
         KeepRows(rows, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
-    return WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ','));
+    if (!WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ',')))
+        return false;
+    TellSaved(path);
+    return true;
+}
+
+void CHistoryDlg::TellSaved(const std::string& path)
+{
+    const std::string text = Text("Saved: {0}", m_bGerman, {path});
+    m_textSaved->SetLabel(U8(text));
+    m_textSaved->SetToolTip(U8(text));
+    Layout();
+}
+
+std::string CHistoryDlg::ExportFileName(bool pages) const
+{
+    std::string name = ShownDomain().empty() ? std::string("trevano") : ShownDomain();
+    // A domain is a host name, but one typed oddly must not name a folder.
+    for (char& c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':' || c == '*' || c == '?' ||
+            c == '"' || c == '<' || c == '>' || c == '|')
+            c = '_';
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return name + (pages ? "-pages-" : "-") + date + ".csv";
+}
+
+std::string CHistoryDlg::ExportTitle(bool pages) const
+{
+    std::string title = pages ? Text("Export result pages", m_bGerman) : Text("Export CSV", m_bGerman);
+    std::string shown;
+    if (pages && !m_strKeyword.empty())
+        shown = m_strKeyword;
+    if (!m_strSearch.empty())
+        shown += (shown.empty() ? "" : ", ") + SearchName(m_strSearch, m_bGerman);
+    return shown.empty() ? title : title + " – " + shown;
 }
 
 void CHistoryDlg::OnExport(bool pages)
 {
-    const wxString title = U8(pages ? Text("Export result pages", m_bGerman) : Text("Export CSV", m_bGerman));
-    wxFileDialog dialog(this, title, wxString(), pages ? "trevano-pages.csv" : "trevano.csv",
+    const wxString title = U8(ExportTitle(pages));
+    wxFileDialog dialog(this, title, wxString(), U8(ExportFileName(pages)),
                         U8(Text("CSV files (*.csv)|*.csv", m_bGerman)),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)

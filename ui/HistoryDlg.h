@@ -68,6 +68,13 @@ public:
     bool ExportCsv(const std::string& path);
     // Writes every stored result of the shown answers' pages as CSV.
     bool ExportPagesCsv(const std::string& path);
+    // What the save dialog offers: "myshop.example-2026-12-18.csv", or
+    // "myshop.example-pages-2026-12-18.csv" (today's local date; a
+    // character no file name should hold written as '_').
+    std::string ExportFileName(bool pages) const;
+    // The save dialog's title, with what the export holds: "CSV exportieren
+    // – Österreich (google.at), Mobil" when one market and device is shown.
+    std::string ExportTitle(bool pages) const;
 
     wxChoice* m_comboDomain = nullptr;
     wxChoice* m_comboKeyword = nullptr;
@@ -78,6 +85,7 @@ public:
     wxStaticText* m_textPage = nullptr;     // which run's page the list shows
     wxDataViewListCtrl* m_pageList = nullptr;
     wxStaticText* m_textFeatures = nullptr; // what else that page held
+    wxStaticText* m_textSaved = nullptr;    // where the last export went
 
     // Table columns after the fixed ones: one per competitor.
     static constexpr int FIRST_COMPETITOR_COLUMN = 9;
@@ -90,6 +98,8 @@ private:
     // Opens the file, or says why not in a message box.
     bool OpenOrTell(CHistoryStore& store);
     void OnExport(bool pages);
+    // The line beside the export buttons says where the file went.
+    void TellSaved(const std::string& path);
     std::string ShownDomain() const;
     // The answers of the shown domain and keyword, and for one keyword the
     // competitors' places in them.

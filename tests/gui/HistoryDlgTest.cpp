@@ -1,5 +1,6 @@
 // The history window and its chart, on a history file made by the test.
 #include <chrono>
+#include <ctime>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -234,6 +235,34 @@ TEST_F(HistoryDlgTest, ADamagedFileIsSetAsideAndSaidWhenTheWindowOpens)
         wxYield();
     }
     EXPECT_EQ(answerer.Dialogs().size(), 1u) << "the new file is whole";
+}
+
+// The save dialog offers the domain and today's date as the file's name,
+// names in its title what the export holds, and the window says where the
+// file went.
+TEST_F(HistoryDlgTest, AnExportIsNamedByDomainAndDateAndSaidWhenSaved)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    EXPECT_EQ(history.ExportFileName(false), std::string("myshop.example-") + date + ".csv");
+    EXPECT_EQ(history.ExportFileName(true), std::string("myshop.example-pages-") + date + ".csv");
+    EXPECT_EQ(history.ExportTitle(false), "CSV exportieren");
+    history.ShowKeyword("red shoes");
+    history.ShowSearch(SearchScopeOf("de", true, EDevice::Desktop).Key());
+    EXPECT_EQ(history.ExportTitle(false), "CSV exportieren – Deutschland (google.de), Desktop");
+    EXPECT_EQ(history.ExportTitle(true), "Ergebnisseiten exportieren – red shoes, Deutschland (google.de), Desktop");
+
+    EXPECT_EQ(history.m_textSaved->GetLabel(), "");
+    const std::string csv = m_dir + "/saved.csv";
+    ASSERT_TRUE(history.ExportCsv(csv));
+    EXPECT_EQ(history.m_textSaved->GetLabel().utf8_string(), "Gespeichert: " + csv);
+    history.Show();
+    ASSERT_TRUE(WaitFor([&] { return history.m_textSaved->IsShownOnScreen(); }, 30s));
+    EXPECT_GT(history.m_textSaved->GetSize().GetWidth(), 100) << "room for the line beside the buttons";
 }
 
 TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
