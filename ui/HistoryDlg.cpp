@@ -362,6 +362,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     });
     m_comboSearch->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         const int index = m_comboSearch->GetSelection();
+        // The user's choice, "Alle" too, stays as the keywords change.
+        m_bSearchChosen = true;
         ShowSearch(index > 0 ? m_searches[static_cast<std::size_t>(index - 1)] : std::string());
     });
     m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowRun(m_list->GetSelectedRow()); });
@@ -461,10 +463,11 @@ void CHistoryDlg::ShowKeyword(const std::string& keyword)
     m_strKeyword = at != m_keywords.end() ? keyword : std::string();
     m_comboKeyword->SetSelection(at != m_keywords.end() ? static_cast<int>(at - m_keywords.begin()) + 1 : 0);
     LoadRows();
-    if (!m_strKeyword.empty() && m_strSearch.empty())
+    if (!m_strKeyword.empty() && m_strSearch.empty() && !m_bSearchChosen)
     {
         // Competitors compare on one result page: that of the newest
-        // answer's market and device, when the keyword has answers of several.
+        // answer's market and device, when the keyword has answers of
+        // several and the user has not chosen one (or all) himself.
         std::set<std::string> searches;
         for (const CHistoryRow& row : m_rows)
             searches.insert(SearchKeyOf(row));
@@ -539,9 +542,28 @@ void CHistoryDlg::Refill()
     std::set<std::string> searches;
     for (const CHistoryRow& row : m_rows)
         searches.insert(SearchKeyOf(row));
-    // Competitor lines only over one result page's answers.
+    // Competitor lines over one kind of result page each: with several
+    // markets or devices shown, the own and each competitor's line per one.
     if (oneKeyword && searches.size() <= 1)
         m_chart->SetSeries(CompetitorSeriesOf(m_rows, m_places, ShownDomain(), m_competitors), m_bGerman);
+    else if (oneKeyword)
+    {
+        std::vector<CRankSeries> lines;
+        for (const std::string& search : searches)
+        {
+            std::vector<CHistoryRow> rows = m_rows;
+            std::vector<CAnswerCompetitors> places = m_places;
+            KeepRows(rows, places, [&](const CHistoryRow& row) { return SearchKeyOf(row) == search; });
+            const std::string where = " (" + MarketShortName(rows.front().strMarket) + ", " +
+                                      DeviceName(rows.front().strDevice, m_bGerman) + ")";
+            for (CRankSeries& line : CompetitorSeriesOf(rows, places, ShownDomain(), m_competitors))
+            {
+                line.strKeyword += where;
+                lines.push_back(std::move(line));
+            }
+        }
+        m_chart->SetSeries(std::move(lines), m_bGerman);
+    }
     else
         m_chart->SetSeries(RankSeriesOf(m_rows, m_bGerman), m_bGerman);
     // The newest run's page, so that the list is never empty for no reason.

@@ -105,6 +105,8 @@ private:
     // competitors' places in them.
     void LoadRows();
 
+    // The user chose "Markt und Gerät" himself: choosing a keyword keeps it.
+    bool m_bSearchChosen = false;
     std::string m_strPath;
     bool m_bGerman;
     std::vector<std::string> m_domains;

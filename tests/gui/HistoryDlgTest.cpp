@@ -533,3 +533,37 @@ TEST_F(HistoryMarketsTest, AnswersCompareOnlyWithThoseOfTheirMarketAndDevice)
     EXPECT_EQ(Cell(history, 0, CHistoryDlg::FIRST_COMPETITOR_COLUMN), "nicht auf der ersten durchsuchten Seite");
 }
 } // namespace
+
+namespace
+{
+// "Markt und Gerät" as the user set it stays when a keyword is chosen, "Alle"
+// too; then the chart has the own and each competitor's line per market and
+// device, named by them, as the table has their columns.
+TEST_F(HistoryMarketsTest, TheUsersChoiceOfMarketStaysAndAllShowsEachMarketsCompetitors)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", true);
+    const auto choose = [&](int index) {
+        history.m_comboSearch->SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, history.m_comboSearch->GetId());
+        event.SetEventObject(history.m_comboSearch);
+        history.m_comboSearch->ProcessWindowEvent(event);
+    };
+    choose(1); // Österreich (google.at), Desktop
+    history.ShowKeyword("shoes");
+    EXPECT_EQ(history.m_comboSearch->GetStringSelection().utf8_string(), "Österreich (google.at), Desktop");
+    EXPECT_EQ(history.m_list->GetItemCount(), 1);
+
+    choose(0); // Alle
+    history.ShowKeyword("");
+    history.ShowKeyword("shoes");
+    EXPECT_EQ(history.m_comboSearch->GetStringSelection().utf8_string(), "Alle") << "not reset by the keyword";
+    ASSERT_EQ(history.m_list->GetItemCount(), 4);
+    EXPECT_EQ(Cell(history, 0, CHistoryDlg::FIRST_COMPETITOR_COLUMN), "1");
+    AtkObject* chart = gtk_widget_get_accessible(static_cast<GtkWidget*>(history.m_chart->GetHandle()));
+    ASSERT_NE(chart, nullptr);
+    const std::string described = atk_object_get_description(chart);
+    for (const char* line : {"myshop.example (google.de, Desktop)", "rival.example (google.de, Desktop)",
+                             "rival.example (google.at, Desktop)", "rival.example (google.de, Mobil)"})
+        EXPECT_NE(described.find(line), std::string::npos) << line << " in " << described;
+}
+} // namespace
