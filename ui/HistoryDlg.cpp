@@ -285,8 +285,16 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     m_chart->SetSeries({}, german);
     middle->Add(m_chart, 1, wxEXPAND | wxRIGHT, 10);
     auto* pageColumn = new wxBoxSizer(wxVERTICAL);
-    m_textPage = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-    pageColumn->Add(m_textPage, 0, wxEXPAND | wxBOTTOM, 4);
+    auto* pageRow = new wxBoxSizer(wxHORIZONTAL);
+    m_textPage = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    pageRow->Add(m_textPage, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    auto* runPageLabel = new wxStaticText(this, wxID_ANY, U8(Text("Page:", german)));
+    pageRow->Add(runPageLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    m_comboRunPage = new wxChoice(this, wxID_ANY);
+    LabelForTools(runPageLabel, m_comboRunPage);
+    pageRow->Add(m_comboRunPage, 0);
+    pageColumn->Add(pageRow, 0, wxEXPAND | wxBOTTOM, 4);
     m_pageList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(530, 260)),
                                         wxDV_SINGLE | wxDV_ROW_LINES);
     // Its own model, which marks the rows of the own domain and the
@@ -367,6 +375,14 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
         ShowSearch(index > 0 ? m_searches[static_cast<std::size_t>(index - 1)] : std::string());
     });
     m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowRun(m_list->GetSelectedRow()); });
+    m_comboRunPage->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int index = m_comboRunPage->GetSelection();
+        if (index == wxNOT_FOUND || m_nShownRun < 0 || m_nShownRun >= static_cast<int>(m_rows.size()))
+            return;
+        const std::vector<int> pages = PageNumbersOf(m_rows[static_cast<std::size_t>(m_nShownRun)]);
+        if (static_cast<std::size_t>(index) < pages.size())
+            ShowRun(m_nShownRun, pages[static_cast<std::size_t>(index)]);
+    });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { EditCompetitors(); }); }, ID_COMPETITORS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(false); }); }, wxID_SAVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(true); }); }, ID_EXPORT_PAGES);
@@ -573,12 +589,15 @@ void CHistoryDlg::Refill()
     ShowRun(oneKeyword ? newest : -1);
 }
 
-void CHistoryDlg::ShowRun(int index)
+void CHistoryDlg::ShowRun(int index, int wanted)
 {
     auto* marked = static_cast<CMarkedRows*>(m_pageList->GetModel());
     m_pageList->DeleteAllItems();
     marked->marks.clear();
     m_textFeatures->SetLabel(wxString());
+    m_comboRunPage->Clear();
+    m_comboRunPage->Enable(false);
+    m_nShownRun = index;
     const auto describe = [this](const std::string& text) {
         m_textPage->SetLabel(U8(text));
         LabelForTools(m_textPage, m_pageList);
@@ -597,11 +616,21 @@ void CHistoryDlg::ShowRun(int index)
             row.pages = store.Pages(row.nId);
     }
     const CStoredPage* page = ShownPageOf(row);
+    for (const CStoredPage& loaded : row.pages)
+        if (loaded.nPage == wanted)
+            page = &loaded;
     if (page == nullptr)
     {
         describe(Text("No result pages are kept for this run.", m_bGerman));
         return;
     }
+    for (const CStoredPage& loaded : row.pages)
+    {
+        m_comboRunPage->Append(U8(std::to_string(loaded.nPage)));
+        if (&loaded == page)
+            m_comboRunPage->SetSelection(static_cast<int>(m_comboRunPage->GetCount()) - 1);
+    }
+    m_comboRunPage->Enable(row.pages.size() > 1);
     describe(Text("Page {0} ({1}, {2}):", m_bGerman,
                   {std::to_string(page->nPage), row.strKeyword, LocalTime(row.when)}));
     const CDomainMatch own(row.strDomain);

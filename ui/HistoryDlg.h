@@ -57,8 +57,10 @@ public:
     // Shows the answers of one market and device (a key of SearchKeyOf);
     // empty: all.
     void ShowSearch(const std::string& key);
-    // Shows the result page of the table's row `index` (-1: none).
-    void ShowRun(int index);
+    // Shows a result page of the table's row `index` (-1: none): page
+    // `page` of those the run loaded, or (0) the page the domain was found
+    // on, else page 1. "Seite:" steps through all of them.
+    void ShowRun(int index, int page = 0);
     // Asks for the shown domain's competitors and stores them; true when
     // they were changed.
     bool EditCompetitors();
@@ -83,6 +85,7 @@ public:
     wxDataViewListCtrl* m_list = nullptr;
     CRankChart* m_chart = nullptr;
     wxStaticText* m_textPage = nullptr;     // which run's page the list shows
+    wxChoice* m_comboRunPage = nullptr;     // every page that run loaded
     wxDataViewListCtrl* m_pageList = nullptr;
     wxStaticText* m_textFeatures = nullptr; // what else that page held
     wxStaticText* m_textSaved = nullptr;    // where the last export went
@@ -107,6 +110,7 @@ private:
 
     // The user chose "Markt und Gerät" himself: choosing a keyword keeps it.
     bool m_bSearchChosen = false;
+    int m_nShownRun = -1; // the table's row whose page is shown
     std::string m_strPath;
     bool m_bGerman;
     std::vector<std::string> m_domains;

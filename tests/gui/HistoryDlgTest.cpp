@@ -388,6 +388,35 @@ TEST_F(HistoryCompetitorsTest, OneKeywordShowsTheCompetitorsPlacesAndHowTheyMove
     EXPECT_EQ(Cell(history, 0, rival), "–") << "no pages kept for that run";
 }
 
+// "Page:" steps through every page a run loaded, so that a competitor on
+// another page than the hit's can be seen; a run of one page has nothing to
+// step through.
+TEST_F(HistoryCompetitorsTest, ThePaneStepsThroughEveryPageTheRunLoaded)
+{
+    CHistoryDlg history(nullptr, m_path, "myshop.example", false, "shoes");
+    history.ShowRun(0); // found on page 2, the rival on page 1
+    ASSERT_EQ(history.m_comboRunPage->GetCount(), 2u);
+    EXPECT_EQ(history.m_comboRunPage->GetStringSelection().utf8_string(), "2");
+    EXPECT_TRUE(history.m_comboRunPage->IsEnabled());
+    history.m_comboRunPage->SetSelection(0);
+    wxCommandEvent choose(wxEVT_CHOICE, history.m_comboRunPage->GetId());
+    choose.SetEventObject(history.m_comboRunPage);
+    history.m_comboRunPage->ProcessWindowEvent(choose);
+    EXPECT_EQ(history.m_textPage->GetLabel().utf8_string().rfind("Page 1 (shoes, ", 0), 0u)
+        << history.m_textPage->GetLabel().utf8_string();
+    EXPECT_EQ(history.m_pageList->GetTextValue(2, 1).utf8_string(), "rival.example");
+    EXPECT_EQ(history.m_pageList->GetTextValue(2, 3).utf8_string(), "competitor");
+    EXPECT_EQ(history.m_textFeatures->GetLabel().utf8_string(), "Also on the page: Ads on top, People also ask");
+
+    history.ShowRun(1); // one page
+    EXPECT_EQ(history.m_comboRunPage->GetCount(), 1u);
+    EXPECT_FALSE(history.m_comboRunPage->IsEnabled());
+    // Named by its label for screen readers.
+    AtkObject* choice = gtk_widget_get_accessible(static_cast<GtkWidget*>(history.m_comboRunPage->GetHandle()));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_STREQ(atk_object_get_name(choice), "Page:");
+}
+
 TEST_F(HistoryCompetitorsTest, ARunsResultPageIsListedWithTheOwnAndTheCompetitorsResultsMarked)
 {
     CHistoryDlg history(nullptr, m_path, "myshop.example", false, "shoes");
