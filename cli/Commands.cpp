@@ -15,6 +15,7 @@
 #include "GuiCall.h"
 #include "GuiWait.h"
 #include "DesktopNotification.h"
+#include "DomainMatch.h"
 #include "HistoryCsv.h"
 #include "KeywordList.h"
 #include "ListRun.h"
@@ -176,11 +177,13 @@ std::vector<std::string> CompetitorsOf(const std::string& domain, const std::vec
         TellHistoryOnce("the history could not be opened: " + error);
         return given;
     }
+    // Kept under the domain's one name, as its answers are.
+    const std::string stored = UnicodeDomain(domain);
     if (given.empty())
-        return store.Competitors(domain);
-    if (!store.SetCompetitors(domain, given, error))
+        return store.Competitors(stored);
+    if (!store.SetCompetitors(stored, given, error))
         std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
-    return store.Competitors(domain).empty() ? given : store.Competitors(domain);
+    return store.Competitors(stored).empty() ? given : store.Competitors(stored);
 }
 
 std::vector<std::string> Cleaned(const std::vector<std::string>& typed)
@@ -334,10 +337,10 @@ int RunList(const CCommandLine& command)
     // --csv: a column for each competitor of any domain, in the order met.
     std::vector<std::string> columns;
     for (const CListRow& row : list.rows)
-        if (!competitorsOf.count(row.strDomain))
+        if (const std::string stored = UnicodeDomain(row.strDomain); !competitorsOf.count(stored))
         {
-            competitorsOf[row.strDomain] = store.IsOpen() ? store.Competitors(row.strDomain) : std::vector<std::string>{};
-            for (const std::string& competitor : competitorsOf[row.strDomain])
+            competitorsOf[stored] = store.IsOpen() ? store.Competitors(stored) : std::vector<std::string>{};
+            for (const std::string& competitor : competitorsOf[stored])
                 if (std::find(columns.begin(), columns.end(), competitor) == columns.end())
                     columns.push_back(competitor);
         }
@@ -460,6 +463,10 @@ int ExportCsv(const CCommandLine& command)
         std::fprintf(stderr, "trevano: the history could not be read: %s\n", DamagedFileText(aside).c_str());
         return EXIT_NO_PAGE;
     }
+    // One name a site, in the file and in what was asked for.
+    MergeDomainForms(store);
+    const std::optional<std::string> domain =
+        command.domain ? std::optional<std::string>(UnicodeDomain(*command.domain)) : std::nullopt;
     std::size_t exported = 0;
     // --market and --device keep the answers of that market and device.
     const auto kept = [&](const CHistoryRow& row) {
@@ -473,20 +480,20 @@ int ExportCsv(const CCommandLine& command)
     std::string csv;
     if (command.pagesOf)
     {
-        const std::vector<CHistoryRow> rows = only(store.RowsWithPages(command.domain, command.pagesOf));
+        const std::vector<CHistoryRow> rows = only(store.RowsWithPages(domain, command.pagesOf));
         for (const CHistoryRow& row : rows)
             for (const CStoredPage& page : row.pages)
                 exported += page.results.size();
         csv = ResultPagesCsv(rows, command.separator);
     }
-    else if (command.domain)
+    else if (domain)
     {
         // One domain: a column per competitor.
-        if (!command.competitors.empty() && !store.SetCompetitors(*command.domain, Cleaned(command.competitors), error))
+        if (!command.competitors.empty() && !store.SetCompetitors(*domain, Cleaned(command.competitors), error))
             std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
-        const std::vector<std::string> competitors = store.Competitors(*command.domain);
-        std::vector<CHistoryRow> rows = store.Rows(command.domain);
-        std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, command.domain, std::nullopt, competitors);
+        const std::vector<std::string> competitors = store.Competitors(*domain);
+        std::vector<CHistoryRow> rows = store.Rows(domain);
+        std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, domain, std::nullopt, competitors);
         KeepRows(rows, places, kept);
         exported = rows.size();
         csv = HistoryCsv(rows, command.separator, CompetitorColumns(places, competitors));

@@ -580,3 +580,83 @@ bool CHistoryStore::SetCompetitors(const std::string& domain, const std::vector<
     }
     return EndTransaction(m_pDb, ok, error);
 }
+
+std::size_t CHistoryStore::AnswerCount(const std::string& domain) const
+{
+    if (m_pDb == nullptr)
+        return 0;
+    CStatement stmt(m_pDb, "SELECT COUNT(*) FROM results WHERE domain = ?1");
+    if (!stmt)
+        return 0;
+    stmt.Bind(1, domain);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW ? static_cast<std::size_t>(stmt.Int64(0)) : 0;
+}
+
+bool CHistoryStore::RenameDomain(const std::string& from, const std::string& to, std::string& error)
+{
+    if (m_pDb == nullptr)
+    {
+        error = "the history file is not open";
+        return false;
+    }
+    if (from == to)
+        return true;
+    if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = true;
+    {
+        CStatement answers(m_pDb, "UPDATE results SET domain = ?2 WHERE domain = ?1");
+        // The competitors go along unless the new name has its own.
+        CStatement competitors(m_pDb, "UPDATE competitors SET domain = ?2 WHERE domain = ?1 AND NOT EXISTS"
+                                      " (SELECT 1 FROM competitors WHERE domain = ?2)");
+        CStatement leftover(m_pDb, "DELETE FROM competitors WHERE domain = ?1");
+        ok = answers && competitors && leftover;
+        for (CStatement* stmt : {&answers, &competitors})
+            if (ok)
+            {
+                stmt->Bind(1, from);
+                stmt->Bind(2, to);
+                ok = stmt->Run();
+            }
+        if (ok)
+        {
+            leftover.Bind(1, from);
+            ok = leftover.Run();
+        }
+        if (!ok)
+            error = Message(m_pDb, "write");
+    }
+    return EndTransaction(m_pDb, ok, error, &m_bDamaged);
+}
+
+bool CHistoryStore::RemoveDomain(const std::string& domain, std::size_t& removed, std::string& error)
+{
+    removed = 0;
+    if (m_pDb == nullptr)
+    {
+        error = "the history file is not open";
+        return false;
+    }
+    const std::size_t count = AnswerCount(domain);
+    if (!Exec(m_pDb, "BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = true;
+    {
+        CStatement pages(m_pDb, "DELETE FROM result_pages WHERE result_id IN (SELECT id FROM results WHERE domain = ?1)");
+        CStatement answers(m_pDb, "DELETE FROM results WHERE domain = ?1");
+        CStatement competitors(m_pDb, "DELETE FROM competitors WHERE domain = ?1");
+        ok = pages && answers && competitors;
+        for (CStatement* stmt : {&pages, &answers, &competitors})
+            if (ok)
+            {
+                stmt->Bind(1, domain);
+                ok = stmt->Run();
+            }
+        if (!ok)
+            error = Message(m_pDb, "write");
+    }
+    const bool ended = EndTransaction(m_pDb, ok, error, &m_bDamaged);
+    if (ended)
+        removed = count;
+    return ended;
+}

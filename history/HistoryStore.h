@@ -155,6 +155,17 @@ public:
     // kept); false, with a reason, when not stored.
     bool SetCompetitors(const std::string& domain, const std::vector<std::string>& competitors, std::string& error);
 
+    // How many answers a domain has.
+    std::size_t AnswerCount(const std::string& domain) const;
+    // The answers (with their pages) of `from` become `to`'s, beside any it
+    // has; so do its competitors when `to` has none. False, with a reason,
+    // when the file cannot be written (nothing changed then).
+    bool RenameDomain(const std::string& from, const std::string& to, std::string& error);
+    // Removes a domain's answers, their pages and its competitors; `removed`
+    // says how many answers went. False, with a reason, when the file cannot
+    // be written (nothing changed then).
+    bool RemoveDomain(const std::string& domain, std::size_t& removed, std::string& error);
+
     // Whether the last Add or PrunePages failed because the file is damaged.
     bool Damaged() const { return m_bDamaged; }
     // Moves the open file aside as Open does with a damaged one and opens a

@@ -92,6 +92,24 @@ bool IsOtherScheme(const std::string& text)
 }
 } // namespace
 
+std::string UnicodeDomain(const std::string& domain)
+{
+    const std::string lowered = ToLower(domain);
+    const bool ace = StartsWith(lowered, "xn--") || lowered.find(".xn--") != std::string::npos;
+    if (!ace || !IsAscii(domain))
+        return domain;
+    const std::string unicode = UnicodeOf(lowered);
+    return unicode.empty() ? domain : unicode;
+}
+
+std::string AceDomainBeside(const std::string& domain)
+{
+    if (IsAscii(domain))
+        return std::string();
+    const std::string ace = AceOf(domain);
+    return ace != domain ? ace : std::string();
+}
+
 std::string TypedHost(const std::string& typed)
 {
     const std::size_t first = typed.find_first_not_of(" \t\r\n");

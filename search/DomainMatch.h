@@ -41,6 +41,14 @@ private:
     bool m_bSingleLabel = false;
 };
 
+// The domain in the form the history keeps, so that a site has one name:
+// its Unicode form where a label is written in ACE ("xn--bcker-gra.example"
+// gives "bäcker.example"), else as it is.
+std::string UnicodeDomain(const std::string& domain);
+// Its ACE form where that differs ("bäcker.example": "xn--bcker-gra.example"),
+// to show beside it; else empty.
+std::string AceDomainBeside(const std::string& domain);
+
 // The host that a typed domain names, cleaned as CDomainMatch cleans it
 // (a leading "www." kept); empty when it names none or holds blanks inside.
 std::string TypedHost(const std::string& typed);

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "DomainMatch.h"
+
 namespace
 {
 const std::array<std::pair<EOutcome, const char*>, 8> OUTCOME_NAMES = {{
@@ -25,11 +27,19 @@ std::string HistoryOutcomeName(EOutcome outcome)
     return "failed";
 }
 
+void MergeDomainForms(CHistoryStore& store)
+{
+    std::string error;
+    for (const std::string& domain : store.Domains())
+        if (const std::string unicode = UnicodeDomain(domain); unicode != domain)
+            store.RenameDomain(domain, unicode, error);
+}
+
 std::optional<CHistoryRow> LastAnswerOf(const CHistoryStore& store, const CRunInput& input, const std::string& keyword)
 {
     if (!store.IsOpen() || keyword.empty())
         return std::nullopt;
-    return store.Last(input.strDomain, keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
+    return store.Last(UnicodeDomain(input.strDomain), keyword, input.scope.strMarket, DeviceCode(input.scope.eDevice),
                       input.scope.strEngine);
 }
 
@@ -47,7 +57,7 @@ CHistoryRow HistoryRowOf(const CSlotResult& result, const CRunInput& input)
 {
     CHistoryRow row;
     row.when = result.when;
-    row.strDomain = input.strDomain;
+    row.strDomain = UnicodeDomain(input.strDomain);
     row.strKeyword = result.strKeyword;
     row.bGerman = input.bGerman;
     row.strEngine = input.scope.strEngine;

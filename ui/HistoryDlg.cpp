@@ -15,8 +15,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 #include "AccessibleLink.h"
+#include "RunHistory.h"
+#include "DomainMatch.h"
 #include "HistoryCsv.h"
 #include "MessageBox.h"
 #include "RankComparison.h"
@@ -109,6 +112,8 @@ static_assert(std::size(ANSWER_COLUMNS) == CHistoryDlg::FIRST_COMPETITOR_COLUMN,
 constexpr int ID_CLOSE_HISTORY = wxID_HIGHEST + 1;
 constexpr int ID_EXPORT_PAGES = wxID_HIGHEST + 2;
 constexpr int ID_COMPETITORS = wxID_HIGHEST + 3;
+constexpr int ID_RENAME_DOMAIN = wxID_HIGHEST + 4;
+constexpr int ID_REMOVE_DOMAIN = wxID_HIGHEST + 5;
 constexpr int ID_OK_COMPETITORS = wxID_HIGHEST + 4;
 constexpr int ID_CANCEL_COMPETITORS = wxID_HIGHEST + 5;
 
@@ -316,6 +321,10 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     buttons->Add(exportButton, 0, wxRIGHT, 8);
     auto* pagesButton = new wxButton(this, ID_EXPORT_PAGES, U8(Text("Result pages...", german)));
     buttons->Add(pagesButton, 0, wxRIGHT, 8);
+    m_btnRename = new wxButton(this, ID_RENAME_DOMAIN, U8(Text("Rename domain...", german)));
+    buttons->Add(m_btnRename, 0, wxRIGHT, 8);
+    m_btnRemove = new wxButton(this, ID_REMOVE_DOMAIN, U8(Text("Remove domain...", german)));
+    buttons->Add(m_btnRemove, 0, wxRIGHT, 8);
     m_textSaved = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                    wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
     buttons->Add(m_textSaved, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -327,7 +336,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
     CHistoryStore store(m_strPath);
     std::string error, aside;
     if (store.Open(error, &aside))
+    {
+        // One name a site: answers of older versions under an umlaut
+        // domain's ACE form join those under its Unicode form.
+        MergeDomainForms(store);
         m_domains = store.Domains();
+    }
     // A damaged file is set aside by this first look at it: the window
     // shows the new, empty one, and says why, once it is on the screen.
     if (!aside.empty() || !store.IsOpen())
@@ -340,24 +354,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
                 : Text("The history could not be read:\n\n{0}", german, {m_strPath + ": " + error});
         CallAfter([this, text] { ShowMessageBox(this, text, "Trevano", wxOK | wxICON_WARNING); });
     }
-    for (const std::string& name : m_domains)
-        m_comboDomain->Append(U8(name));
-    const auto chosen = std::find(m_domains.begin(), m_domains.end(), domain);
-    if (!m_domains.empty())
-    {
-        const int index = chosen != m_domains.end() ? static_cast<int>(chosen - m_domains.begin()) : 0;
-        m_comboDomain->SetSelection(index);
-        ShowDomain(m_domains[static_cast<std::size_t>(index)]);
-        if (!keyword.empty())
-            ShowKeyword(keyword);
-    }
-    else
-    {
-        ShowRun(-1);
-    }
-    exportButton->Enable(!m_domains.empty());
-    pagesButton->Enable(!m_domains.empty());
-    m_btnCompetitors->Enable(!m_domains.empty());
+    FillDomains(UnicodeDomain(domain), keyword);
 
     m_comboDomain->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         const int index = m_comboDomain->GetSelection();
@@ -384,6 +381,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const std::string& historyPath, const
             ShowRun(m_nShownRun, pages[static_cast<std::size_t>(index)]);
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { EditCompetitors(); }); }, ID_COMPETITORS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { AskRenameDomain(); }); }, ID_RENAME_DOMAIN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { AskRemoveDomain(); }); }, ID_REMOVE_DOMAIN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(false); }); }, wxID_SAVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Later([this] { OnExport(true); }); }, ID_EXPORT_PAGES);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, ID_CLOSE_HISTORY);
@@ -402,6 +401,107 @@ void CHistoryDlg::Later(std::function<void()> open)
         open();
         m_bOpening = false;
     });
+}
+
+void CHistoryDlg::FillDomains(const std::string& domain, const std::string& keyword)
+{
+    m_comboDomain->Clear();
+    for (const std::string& name : m_domains)
+    {
+        // The ASCII form beside, where it differs: what a browser shows.
+        const std::string ace = AceDomainBeside(name);
+        m_comboDomain->Append(U8(ace.empty() ? name : name + " (" + ace + ")"));
+    }
+    const auto chosen = std::find(m_domains.begin(), m_domains.end(), domain);
+    if (!m_domains.empty())
+    {
+        const int index = chosen != m_domains.end() ? static_cast<int>(chosen - m_domains.begin()) : 0;
+        m_comboDomain->SetSelection(index);
+        ShowDomain(m_domains[static_cast<std::size_t>(index)]);
+        if (!keyword.empty())
+            ShowKeyword(keyword);
+    }
+    else
+    {
+        m_rows.clear();
+        m_places.clear();
+        m_list->DeleteAllItems();
+        m_comboKeyword->Clear();
+        m_comboSearch->Clear();
+        m_chart->SetSeries({}, m_bGerman);
+        ShowRun(-1);
+    }
+    for (wxWindow* control : {FindWindow(wxID_SAVE), FindWindow(ID_EXPORT_PAGES), static_cast<wxWindow*>(m_btnCompetitors),
+                              static_cast<wxWindow*>(m_btnRename), static_cast<wxWindow*>(m_btnRemove)})
+        control->Enable(!m_domains.empty());
+}
+
+bool CHistoryDlg::RenameDomain(const std::string& typed)
+{
+    const std::string from = ShownDomain();
+    const std::string to = UnicodeDomain(CleanDomain(typed));
+    if (from.empty() || to.empty() || to == from)
+        return false;
+    CHistoryStore store(m_strPath);
+    if (!OpenOrTell(store))
+        return false;
+    // Answers already under the new name stay beside the renamed ones: say so first.
+    if (std::find(m_domains.begin(), m_domains.end(), to) != m_domains.end() &&
+        ShowMessageBox(this, Text("{0} has answers too; the answers of both are kept under {0}.", m_bGerman, {to}),
+                       "Trevano", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES)
+        return false;
+    std::string error;
+    if (!store.RenameDomain(from, to, error))
+    {
+        ShowMessageBox(this, Text("The domain could not be renamed:\n\n{0}", m_bGerman, {error}), "Trevano",
+                       wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_domains = store.Domains();
+    FillDomains(to, std::string());
+    return true;
+}
+
+bool CHistoryDlg::RemoveShownDomain()
+{
+    const std::string domain = ShownDomain();
+    if (domain.empty())
+        return false;
+    CHistoryStore store(m_strPath);
+    if (!OpenOrTell(store))
+        return false;
+    const std::size_t count = store.AnswerCount(domain);
+    if (ShowMessageBox(this,
+                       PluralText("Remove {0} with its {1} answer, its result pages and its competitors?",
+                                  "Remove {0} with its {1} answers, their result pages and its competitors?",
+                                  static_cast<long>(count), m_bGerman, {domain, std::to_string(count)}),
+                       "Trevano", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
+        return false;
+    std::size_t removed = 0;
+    std::string error;
+    if (!store.RemoveDomain(domain, removed, error))
+    {
+        ShowMessageBox(this, Text("The domain could not be removed:\n\n{0}", m_bGerman, {error}), "Trevano",
+                       wxOK | wxICON_ERROR);
+        return false;
+    }
+    m_domains = store.Domains();
+    FillDomains(std::string(), std::string());
+    return true;
+}
+
+void CHistoryDlg::AskRenameDomain()
+{
+    const std::string from = ShownDomain();
+    wxTextEntryDialog dialog(this, U8(Text("New name for {0}:", m_bGerman, {from})),
+                             U8(Text("Rename domain", m_bGerman)), U8(from));
+    if (dialog.ShowModal() == wxID_OK)
+        RenameDomain(dialog.GetValue().utf8_string());
+}
+
+void CHistoryDlg::AskRemoveDomain()
+{
+    RemoveShownDomain();
 }
 
 std::string CHistoryDlg::ShownDomain() const

@@ -70,6 +70,12 @@ public:
     bool ExportCsv(const std::string& path);
     // Writes every stored result of the shown answers' pages as CSV.
     bool ExportPagesCsv(const std::string& path);
+    // Renames the shown domain to what was typed (cleaned, in its Unicode
+    // form); asks first when that name has answers too. True when renamed.
+    bool RenameDomain(const std::string& typed);
+    // Removes the shown domain, its answers, pages and competitors, after
+    // a confirmation that says how many answers go. True when removed.
+    bool RemoveShownDomain();
     // What the save dialog offers: "myshop.example-2026-12-18.csv", or
     // "myshop.example-pages-2026-12-18.csv" (today's local date; a
     // character no file name should hold written as '_').
@@ -82,6 +88,8 @@ public:
     wxChoice* m_comboKeyword = nullptr;
     wxChoice* m_comboSearch = nullptr; // market and device
     wxButton* m_btnCompetitors = nullptr;
+    wxButton* m_btnRename = nullptr;
+    wxButton* m_btnRemove = nullptr;
     wxDataViewListCtrl* m_list = nullptr;
     CRankChart* m_chart = nullptr;
     wxStaticText* m_textPage = nullptr;     // which run's page the list shows
@@ -101,6 +109,10 @@ private:
     // Opens the file, or says why not in a message box.
     bool OpenOrTell(CHistoryStore& store);
     void OnExport(bool pages);
+    void AskRenameDomain();
+    void AskRemoveDomain();
+    // The domain choice anew from m_domains, `domain` chosen (else the first).
+    void FillDomains(const std::string& domain, const std::string& keyword);
     // The line beside the export buttons says where the file went.
     void TellSaved(const std::string& path);
     std::string ShownDomain() const;

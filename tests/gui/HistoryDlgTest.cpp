@@ -290,7 +290,9 @@ TEST_F(HistoryDlgTest, TheMainDialogsButtonOpensItOnTheDomainOfTheBox)
     wxCommandEvent menu(wxEVT_MENU, IDM_HISTORY);
     m_dlg->ProcessWindowEvent(menu);
     ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }, std::chrono::seconds(10)));
-    EXPECT_EQ(seen, (std::vector<std::string>{"Verlauf: bäcker.example", "History: bäcker.example"}));
+    // The umlaut domain with its ASCII form beside.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Verlauf: bäcker.example (xn--bcker-gra.example)",
+                                              "History: bäcker.example (xn--bcker-gra.example)"}));
 }
 // A result page of ten: the given hosts on their places, fillers elsewhere.
 CStoredPage PageOf(int page, const std::map<int, std::string>& hosts, std::vector<std::string> features = {})
@@ -594,5 +596,76 @@ TEST_F(HistoryMarketsTest, TheUsersChoiceOfMarketStaysAndAllShowsEachMarketsComp
     for (const char* line : {"myshop.example (google.de, Desktop)", "rival.example (google.de, Desktop)",
                              "rival.example (google.at, Desktop)", "rival.example (google.de, Mobil)"})
         EXPECT_NE(described.find(line), std::string::npos) << line << " in " << described;
+}
+} // namespace
+
+namespace
+{
+// Answers under both forms of an umlaut domain are one domain in the window;
+// renaming and removing say first what they do, and do nothing on "No".
+class HistoryDomainsTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_path = m_dir + "/data/trevano/history.sqlite";
+        CHistoryStore store(m_path);
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        ASSERT_TRUE(store.Add({Stored("xn--bcker-gra.example", "brot", 0, 1, 2), Stored("bäcker.example", "brot", 1, 1, 3),
+                               Stored("bäcker.example", "semmel", 1, 2, 1), Stored("myshop.example", "shoes", 0, 1, 1)},
+                              error))
+            << error;
+        ASSERT_TRUE(store.SetCompetitors("xn--bcker-gra.example", {"rival.example"}, error)) << error;
+    }
+    std::string m_path;
+};
+
+TEST_F(HistoryDomainsTest, BothFormsAreOneDomainThatCanBeRenamedAndRemoved)
+{
+    int answer = wxID_NO;
+    CModalAnswerer answerer([&](wxDialog* dialog) {
+        return dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr ? answer : wxID_NONE;
+    });
+    CHistoryDlg history(nullptr, m_path, "xn--bcker-gra.example", true);
+    ASSERT_EQ(history.m_comboDomain->GetCount(), 2u) << "one name a site";
+    EXPECT_EQ(history.m_comboDomain->GetStringSelection().utf8_string(), "bäcker.example (xn--bcker-gra.example)");
+    EXPECT_EQ(history.m_list->GetItemCount(), 3) << "the answers of both forms";
+    {
+        CHistoryStore store(m_path);
+        std::string error;
+        ASSERT_TRUE(store.Open(error)) << error;
+        EXPECT_EQ(store.Competitors("bäcker.example"), std::vector<std::string>{"rival.example"});
+    }
+
+    ASSERT_TRUE(history.RenameDomain(" http://baecker.example "));
+    EXPECT_EQ(history.m_comboDomain->GetStringSelection().utf8_string(), "baecker.example");
+    EXPECT_EQ(history.m_list->GetItemCount(), 3);
+    EXPECT_TRUE(answerer.Dialogs().empty()) << "a free name asks nothing";
+
+    // Into a name with answers of its own: asked first; "No" leaves both.
+    EXPECT_FALSE(history.RenameDomain("myshop.example"));
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_NE(answerer.Dialogs()[0].message.find("myshop.example hat auch Antworten"), std::string::npos)
+        << answerer.Dialogs()[0].message;
+    EXPECT_EQ(history.m_comboDomain->GetCount(), 2u);
+
+    // Removing says how many answers go; "No" keeps them, "Yes" removes.
+    EXPECT_FALSE(history.RemoveShownDomain());
+    ASSERT_EQ(answerer.Dialogs().size(), 2u);
+    EXPECT_EQ(answerer.Dialogs()[1].message,
+              "baecker.example mit ihren 3 Antworten, deren Ergebnisseiten und ihren Mitbewerbern entfernen?");
+    EXPECT_EQ(history.m_comboDomain->GetCount(), 2u);
+    answer = wxID_YES;
+    ASSERT_TRUE(history.RemoveShownDomain());
+    ASSERT_EQ(history.m_comboDomain->GetCount(), 1u);
+    EXPECT_EQ(history.m_comboDomain->GetStringSelection().utf8_string(), "myshop.example");
+    EXPECT_EQ(history.m_list->GetItemCount(), 1);
+    CHistoryStore store(m_path);
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    EXPECT_EQ(store.Domains(), std::vector<std::string>{"myshop.example"});
+    EXPECT_TRUE(store.Competitors("baecker.example").empty());
 }
 } // namespace

@@ -151,12 +151,18 @@ TEST_P(MarkupRunTest, UmlautDomainIsFoundTypedEitherWay)
     const std::string shown = GetParam().markup == SerpMarkup::Plain ? "http://xn--bcker-gra.example/brot"
                               : GetParam().markup == SerpMarkup::Goto ? "http://bäcker.example › brot"
                                                                        : "http://bäcker.example/brot";
-    for (const char* typed : {"bäcker.example", "xn--bcker-gra.example", "BÄCKER.example"})
+    // Both forms of the domain are one site: the second run compares with
+    // the first; the domain typed in capitals is another name.
+    const std::pair<const char*, const char*> runs[] = {
+        {"bäcker.example", ""},
+        {"xn--bcker-gra.example", " (vorher Seite 2, Position 3: unverändert)"},
+        {"BÄCKER.example", ""}};
+    for (const auto& [typed, before] : runs)
     {
         Type(IDC_DOMAIN, typed);
         Run();
         EXPECT_EQ(Result(0), "Gefunden auf Seite 2.") << typed;
-        EXPECT_EQ(Tooltip(0), "Position 3 auf Seite 2, Ergebnis 13: " + shown) << typed;
+        EXPECT_EQ(Tooltip(0), "Position 3 auf Seite 2, Ergebnis 13: " + shown + before) << typed;
     }
 }
 

@@ -250,3 +250,43 @@ TEST_P(DomainLinkTest, FirstLinkLeadingToTheDomain)
 INSTANTIATE_TEST_SUITE_P(Links, DomainLinkTest, ::testing::ValuesIn(LINK_CASES),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 } // namespace
+
+namespace
+{
+// The one name the history keeps for a site, and the ASCII form shown beside.
+struct StoredNameCase
+{
+    const char* name;
+    const char* domain;
+    const char* unicode; // UnicodeDomain
+    const char* ace;     // AceDomainBeside
+};
+
+std::ostream& operator<<(std::ostream& os, const StoredNameCase& c)
+{
+    return os << c.name;
+}
+
+const StoredNameCase STORED_NAME_CASES[] = {
+    {"AceBecomesUnicode", "xn--bcker-gra.example", "bäcker.example", ""},
+    {"AceInAnyCase", "XN--BCKER-GRA.example", "bäcker.example", ""},
+    {"AceLabelInside", "shop.xn--bcker-gra.example", "shop.bäcker.example", ""},
+    {"UnicodeStaysAndShowsItsAce", "bäcker.example", "bäcker.example", "xn--bcker-gra.example"},
+    {"AsciiStaysAsTyped", "MyShop.example", "MyShop.example", ""},
+    {"BrokenAceStays", "xn--.example", "xn--.example", ""},
+    {"NotALabelStart", "shopxn--a.example", "shopxn--a.example", ""},
+};
+
+class StoredNameTest : public ::testing::TestWithParam<StoredNameCase>
+{
+};
+
+TEST_P(StoredNameTest, OneNameASiteAndItsAsciiFormBeside)
+{
+    EXPECT_EQ(UnicodeDomain(GetParam().domain), GetParam().unicode);
+    EXPECT_EQ(AceDomainBeside(GetParam().domain), GetParam().ace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Domains, StoredNameTest, ::testing::ValuesIn(STORED_NAME_CASES),
+                         [](const ::testing::TestParamInfo<StoredNameCase>& info) { return std::string(info.param.name); });
+} // namespace

@@ -55,18 +55,19 @@ class HistoryStoreTest : public CTempDirTest
 protected:
     std::string Path() const { return m_dir + "/trevano/history.sqlite"; }
     // How many distinct result texts the file holds.
-    int TextCount() const
+    int TextCount() const { return Sql1("SELECT COUNT(*) FROM result_texts"); }
+    // The first column of the first row an SQL query gives; -1 for none.
+    int Sql1(const char* sql) const
     {
         sqlite3* db = nullptr;
         sqlite3_stmt* count = nullptr;
-        int texts = -1;
+        int value = -1;
         if (sqlite3_open(Path().c_str(), &db) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM result_texts", -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW)
-            texts = sqlite3_column_int(count, 0);
+            sqlite3_prepare_v2(db, sql, -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+            value = sqlite3_column_int(count, 0);
         sqlite3_finalize(count);
         sqlite3_close(db);
-        return texts;
+        return value;
     }
 };
 
@@ -994,4 +995,52 @@ TEST_P(StoredTextsTest, ComeBackAsTheyWentInAndAreKeptOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StoredTextsTest, ::testing::ValuesIn(STORED_TEXTS_CASES), CaseName());
+} // namespace
+
+namespace
+{
+// Renaming moves a domain's answers with their pages beside the new name's,
+// and its competitors where the new name has none; removing takes answers,
+// pages and competitors, and nothing of another domain.
+TEST_F(HistoryStoreTest, ADomainIsRenamedAndRemovedWithItsAnswersPagesAndCompetitors)
+{
+    CHistoryStore store(Path());
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    CHistoryRow old = Row("shoes", 1, 1, 1);
+    old.strDomain = "old.example";
+    old.pages = {Page(1, 10, 1)};
+    CHistoryRow other = Row("socks", 1, 2, 2, 60);
+    ASSERT_TRUE(store.Add({old, other}, error)) << error;
+    ASSERT_TRUE(store.SetCompetitors("old.example", {"rival.example"}, error)) << error;
+    ASSERT_TRUE(store.SetCompetitors("myshop.example", {"own.example"}, error)) << error;
+    EXPECT_EQ(store.AnswerCount("old.example"), 1u);
+
+    ASSERT_TRUE(store.RenameDomain("old.example", "new.example", error)) << error;
+    EXPECT_EQ(store.Domains(), (std::vector<std::string>{"myshop.example", "new.example"}));
+    ASSERT_EQ(store.RowsWithPages(std::string("new.example")).size(), 1u);
+    EXPECT_EQ(store.RowsWithPages(std::string("new.example"))[0].pages, old.pages);
+    EXPECT_EQ(store.Competitors("new.example"), std::vector<std::string>{"rival.example"});
+    EXPECT_TRUE(store.Competitors("old.example").empty());
+
+    // Into a name with answers and competitors of its own: both answers
+    // kept, its competitors stay.
+    ASSERT_TRUE(store.RenameDomain("new.example", "myshop.example", error)) << error;
+    EXPECT_EQ(store.AnswerCount("myshop.example"), 2u);
+    EXPECT_EQ(store.Competitors("myshop.example"), std::vector<std::string>{"own.example"});
+    EXPECT_EQ(store.Domains(), std::vector<std::string>{"myshop.example"});
+
+    CHistoryRow kept = Row("boots", 1, 3, 3, 120);
+    kept.strDomain = "kept.example";
+    kept.pages = {Page(1, 10, 3)};
+    ASSERT_TRUE(store.Add({kept}, error)) << error;
+    std::size_t removed = 0;
+    ASSERT_TRUE(store.RemoveDomain("myshop.example", removed, error)) << error;
+    EXPECT_EQ(removed, 2u);
+    EXPECT_EQ(store.Domains(), std::vector<std::string>{"kept.example"});
+    EXPECT_TRUE(store.Competitors("myshop.example").empty());
+    EXPECT_EQ(store.RowsWithPages(std::nullopt).size(), 1u);
+    EXPECT_EQ(store.RowsWithPages(std::nullopt)[0].pages, kept.pages) << "another domain's pages stay";
+    EXPECT_EQ(Sql1("SELECT COUNT(*) FROM result_pages"), 1) << "the removed answers' pages went with them";
+}
 } // namespace

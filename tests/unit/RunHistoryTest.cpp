@@ -48,3 +48,21 @@ TEST(HistoryRowTest, APagesFeaturesAndTheirHostsAreKept)
     EXPECT_EQ(row.strEngine, "google");
 }
 } // namespace
+
+namespace
+{
+// A domain typed in its ACE form is stored under its Unicode form: one name
+// a site, whichever way it was typed.
+TEST(HistoryRowTest, AnUmlautDomainIsStoredInItsUnicodeForm)
+{
+    CSlotResult result;
+    result.strKeyword = "brot";
+    result.eOutcome = EOutcome::NotFound;
+    CRunInput input;
+    for (const char* typed : {"xn--bcker-gra.example", "bäcker.example"})
+    {
+        input.strDomain = typed;
+        EXPECT_EQ(HistoryRowOf(result, input).strDomain, "bäcker.example") << typed;
+    }
+}
+} // namespace
