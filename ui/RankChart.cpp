@@ -20,20 +20,64 @@ wxString U8(const std::string& text)
 }
 
 // Pixels around the plot for the axis texts and the legend.
-constexpr double LEFT = 52, RIGHT = 16, TOP = 16, BOTTOM = 40, LEGEND_ROW = 18;
+// Room above the plot for the axis' title, so that it never meets the "1".
+constexpr double LEFT = 52, RIGHT = 16, TOP = 24, BOTTOM = 40, LEGEND_ROW = 18;
 constexpr double MARK = 4; // marker radius
 constexpr double NOT_FOUND_GAP = 14;
 
-std::string DayText(std::chrono::system_clock::time_point when)
+std::string TimeText(std::chrono::system_clock::time_point when, const char* format)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%d.%m. %H:%M", &local);
+    std::strftime(text, sizeof text, format, &local);
     return text;
 }
 } // namespace
+
+std::vector<int> RankChartTicks(int worst)
+{
+    int step = 5;
+    for (int each : {5, 10, 20, 25, 50, 100, 200, 250, 500, 1000})
+    {
+        step = each;
+        if (worst / each <= 5)
+            break;
+    }
+    std::vector<int> ticks = {1};
+    for (int tick = step; tick <= worst; tick += step)
+        ticks.push_back(tick);
+    return ticks;
+}
+
+std::vector<CTimeLabel> RankChartTimeLabels(const std::vector<CRankSeries>& series, int count)
+{
+    std::vector<std::chrono::system_clock::time_point> times;
+    for (const CRankSeries& line : series)
+        for (const CRankSeries::CPoint& point : line.points)
+            times.push_back(point.when);
+    if (times.empty() || count < 1)
+        return {};
+    std::sort(times.begin(), times.end());
+    // The time only where the day alone would not tell two checks apart.
+    bool sameDay = false;
+    for (std::size_t n = 1; n < times.size(); ++n)
+        sameDay = sameDay || (times[n] != times[n - 1] && TimeText(times[n], "%Y%m%d") == TimeText(times[n - 1], "%Y%m%d"));
+    const char* format = sameDay ? "%d.%m. %H:%M" : "%d.%m.";
+    const auto first = times.front(), last = times.back();
+    if (TimeText(first, format) == TimeText(last, format) || count == 1)
+        return {{0.5, TimeText(first, format)}};
+    std::vector<CTimeLabel> labels;
+    const int steps = std::max(count - 1, 1);
+    for (int k = 0; k <= steps; ++k)
+    {
+        const std::string text = TimeText(first + (last - first) * k / steps, format);
+        if (labels.empty() || labels.back().text != text)
+            labels.push_back({static_cast<double>(k) / steps, text});
+    }
+    return labels;
+}
 
 wxColour RankSeriesColour(std::size_t n)
 {
@@ -84,9 +128,8 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     gc.SetFont(font, *wxBLACK);
     gc.SetPen(wxPen(wxColour(200, 200, 200)));
-    for (int tick = 0; tick <= worst; tick += std::max(worst / 5, 1))
+    for (const int value : RankChartTicks(worst))
     {
-        const int value = std::max(tick, 1);
         gc.StrokeLine(left, y(value), left + width, y(value));
         const std::string text = std::to_string(value);
         double tw = 0, th = 0;
@@ -100,13 +143,16 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     gc.DrawText(U8(yTitle), rect.x + 4, top - TOP + 1);
     if (first)
     {
+        // As many texts as fit with room between them, at most five.
         double tw = 0, th = 0;
-        const std::string from = DayText(*first), to = DayText(*last);
-        gc.DrawText(U8(from), left, bottom + 4);
-        if (*last != *first)
+        gc.GetTextExtent(U8("00.00. 00:00"), &tw, &th);
+        const int fit = std::clamp(static_cast<int>(width / (tw * 1.6)), 1, 5);
+        for (const CTimeLabel& label : RankChartTimeLabels(series, fit))
         {
-            gc.GetTextExtent(U8(to), &tw, &th);
-            gc.DrawText(U8(to), left + width - tw, bottom + 4);
+            gc.GetTextExtent(U8(label.text), &tw, &th);
+            // Centred under its time, kept inside the plot's width.
+            const double at = std::clamp(left + width * label.at - tw / 2, left, left + width - tw);
+            gc.DrawText(U8(label.text), at, bottom + 4);
         }
     }
 

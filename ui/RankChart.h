@@ -31,6 +31,21 @@ struct CRankSeries
     bool bStrong = false;       // drawn wider than the others (the own domain among competitors)
 };
 
+// The places the axis names: 1, then steps of 5, 10, 20, 25, 50... as few
+// as keep five or fewer steps up to `worst` (a multiple of ten).
+std::vector<int> RankChartTicks(int worst);
+// The time axis' texts, from the first check to the last, `count` at most,
+// evenly spaced in time (`at`: 0 the first check, 1 the last): the day
+// ("18.12."), with the time where two checks fall on one day ("18.12.
+// 02:34"); a text the one before has is left out; one text (at 0.5) when
+// all are the same.
+struct CTimeLabel
+{
+    double at;
+    std::string text;
+};
+std::vector<CTimeLabel> RankChartTimeLabels(const std::vector<CRankSeries>& series, int count);
+
 // The colour of series n, told apart on screen and in print.
 wxColour RankSeriesColour(std::size_t n);
 

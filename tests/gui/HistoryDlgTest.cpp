@@ -118,6 +118,47 @@ TEST(RankChartTest, NotLookedAtIsAGapWithoutACross)
     EXPECT_TRUE(drawn(false).empty()) << "no cross and no line where the check did not look";
 }
 
+// The place axis names 1 and round steps, at most five of them.
+TEST(RankChartTest, TicksAreOneAndRoundSteps)
+{
+    EXPECT_EQ(RankChartTicks(10), (std::vector<int>{1, 5, 10}));
+    EXPECT_EQ(RankChartTicks(20), (std::vector<int>{1, 5, 10, 15, 20}));
+    EXPECT_EQ(RankChartTicks(30), (std::vector<int>{1, 10, 20, 30}));
+    EXPECT_EQ(RankChartTicks(100), (std::vector<int>{1, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(RankChartTicks(250), (std::vector<int>{1, 50, 100, 150, 200, 250}));
+}
+
+// The time axis says the day, and the time only where two checks share a
+// day; one text for checks of one minute, never the same text twice.
+TEST(RankChartTest, TimeLabelsSayTheDayAndTheTimeWhereNeeded)
+{
+    const auto texts = [](const std::vector<CRankSeries>& series, int count) {
+        std::vector<std::string> shown;
+        for (const CTimeLabel& label : RankChartTimeLabels(series, count))
+            shown.push_back(label.text);
+        return shown;
+    };
+    const auto local = [](Clock::time_point when, const char* format) {
+        const std::time_t seconds = Clock::to_time_t(when);
+        std::tm tm{};
+        localtime_r(&seconds, &tm);
+        char text[32];
+        std::strftime(text, sizeof text, format, &tm);
+        return std::string(text);
+    };
+    const std::vector<CRankSeries> daily = {{"shoes", {{T0, 3}, {T0 + 24h, 4}, {T0 + 48h, 2}}}};
+    EXPECT_EQ(texts(daily, 3), (std::vector<std::string>{local(T0, "%d.%m."), local(T0 + 24h, "%d.%m."),
+                                                        local(T0 + 48h, "%d.%m.")}));
+    const std::vector<CRankSeries> twiceADay = {{"shoes", {{T0, 3}, {T0 + 6h, 4}, {T0 + 24h, 2}}}};
+    EXPECT_EQ(texts(twiceADay, 2),
+              (std::vector<std::string>{local(T0, "%d.%m. %H:%M"), local(T0 + 24h, "%d.%m. %H:%M")}));
+    const std::vector<CRankSeries> oneMinute = {{"shoes", {{T0, 3}}}, {"boots", {{T0 + 20s, 4}}}};
+    const std::vector<CTimeLabel> one = RankChartTimeLabels(oneMinute, 5);
+    ASSERT_EQ(one.size(), 1u) << "not the same time twice";
+    EXPECT_EQ(one[0].at, 0.5);
+    EXPECT_TRUE(RankChartTimeLabels({}, 3).empty());
+}
+
 TEST(RankChartTest, SeriesFromStoredRowsLeaveOutAnswersWithoutAPlace)
 {
     CHistoryRow stopped = Stored("myshop.example", "boots", 2, 0, 0);
