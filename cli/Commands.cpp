@@ -484,7 +484,14 @@ int ExportCsv(const CCommandLine& command)
         for (const CHistoryRow& row : rows)
             for (const CStoredPage& page : row.pages)
                 exported += page.results.size();
-        csv = ResultPagesCsv(rows, command.separator);
+        // Whose each result is, against each row's domain's competitors.
+        std::map<std::string, ResultOwner> owners;
+        csv = ResultPagesCsv(rows, command.separator, [&](const CHistoryRow& row, const CStoredResult& result) {
+            auto owner = owners.find(row.strDomain);
+            if (owner == owners.end())
+                owner = owners.emplace(row.strDomain, ResultOwnerOf(store.Competitors(row.strDomain))).first;
+            return owner->second(row, result);
+        });
     }
     else if (domain)
     {

@@ -122,6 +122,7 @@ struct CResultLine
     const CStoredPage& page;
     const CStoredResult& result;
     const std::string& features;
+    const std::string& who;
 };
 
 // An answer's column on each of its results' lines.
@@ -145,6 +146,7 @@ const CCsvColumn<CResultLine> RESULT_COLUMNS[] = {
     {"page_features", [](const CResultLine& line) { return line.features; }},
     OfAnswer<MARKET_COLUMN>(),
     OfAnswer<DEVICE_COLUMN>(),
+    {"who", [](const CResultLine& line) { return line.who; }},
 };
 } // namespace
 
@@ -165,7 +167,7 @@ std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
     return csv;
 }
 
-std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
+std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator, const ResultOwner& owner)
 {
     std::string csv = Line(Names(RESULT_COLUMNS), separator);
     for (const CHistoryRow& row : rows)
@@ -175,7 +177,10 @@ std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator)
             for (const std::string& name : page.features)
                 features += (features.empty() ? "" : " ") + name;
             for (const CStoredResult& result : page.results)
-                csv += Line(Fields(RESULT_COLUMNS, CResultLine{row, page, result, features}), separator);
+            {
+                const std::string who = owner ? owner(row, result) : std::string();
+                csv += Line(Fields(RESULT_COLUMNS, CResultLine{row, page, result, features, who}), separator);
+            }
         }
     return csv;
 }

@@ -1,6 +1,7 @@
 // The history as CSV text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,8 @@ struct CCompetitorColumn
 // a column per competitor after the stored ones.
 std::string HistoryCsv(const std::vector<CHistoryRow>& rows, char separator,
                        const std::vector<CCompetitorColumn>& competitors = {});
-// One line per organic result of the rows' stored pages.
-std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator);
+// Whose a stored result is: "own" (the row's domain), "competitor" or "".
+using ResultOwner = std::function<std::string(const CHistoryRow& row, const CStoredResult& result)>;
+// One line per organic result of the rows' stored pages; its last column,
+// `who`, says whose the result is (empty without `owner`).
+std::string ResultPagesCsv(const std::vector<CHistoryRow>& rows, char separator, const ResultOwner& owner = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "Market.h"
@@ -114,6 +115,23 @@ void MarkNotLookedAt(const std::vector<CHistoryRow>& rows, std::vector<CAnswerCo
                 place.bNotLookedAt = !fromOne || last[n] > deepest;
         }
     }
+}
+
+ResultOwner ResultOwnerOf(const std::vector<std::string>& competitors)
+{
+    auto matches = std::make_shared<std::vector<CDomainMatch>>(competitors.begin(), competitors.end());
+    auto own = std::make_shared<std::map<std::string, CDomainMatch>>();
+    return [matches, own](const CHistoryRow& row, const CStoredResult& result) -> std::string {
+        auto domain = own->find(row.strDomain);
+        if (domain == own->end())
+            domain = own->emplace(row.strDomain, CDomainMatch(row.strDomain)).first;
+        if (ResultHolds(result, domain->second))
+            return "own";
+        for (const CDomainMatch& match : *matches)
+            if (ResultHolds(result, match))
+                return "competitor";
+        return std::string();
+    };
 }
 
 std::vector<int> PageNumbersOf(const CHistoryRow& row)

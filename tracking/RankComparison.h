@@ -65,6 +65,11 @@ void KeepRows(std::vector<CHistoryRow>& rows, std::vector<CAnswerCompetitors>& p
               const std::function<bool(const CHistoryRow&)>& kept);
 void KeepRows(std::vector<CHistoryRow>& rows, const std::function<bool(const CHistoryRow&)>& kept);
 
+// Whose a stored result is for the result-pages CSV: "own" when it leads
+// to the row's domain, "competitor" when to one of `competitors` (matched
+// as the window matches them), else "".
+ResultOwner ResultOwnerOf(const std::vector<std::string>& competitors);
+
 // The page numbers an answer loaded, in load order.
 std::vector<int> PageNumbersOf(const CHistoryRow& row);
 

@@ -833,7 +833,7 @@ bool CHistoryDlg::ExportPagesCsv(const std::string& path)
     std::vector<CHistoryRow> rows = store.RowsWithPages(ShownDomain(), keyword);
     if (!m_strSearch.empty())
         KeepRows(rows, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
-    if (!WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ',')))
+    if (!WriteFile(path, ResultPagesCsv(rows, m_bGerman ? ';' : ',', ResultOwnerOf(m_competitors))))
         return false;
     TellSaved(path);
     return true;

@@ -517,9 +517,12 @@ TEST_F(HistoryCompetitorsTest, TheExportsHoldTheCompetitorsAndThePages)
 
     ASSERT_TRUE(history.ExportPagesCsv(m_dir + "/pages.csv"));
     const std::string pages = read(m_dir + "/pages.csv");
-    EXPECT_EQ(pages.rfind("time;domain;keyword;language;page;place;overall;host;title;link;page_features;market;device\r\n", 0), 0u);
-    EXPECT_NE(pages.find(";shoes;de;1;3;3;rival.example;Title of rival.example;https://rival.example/x;adsTop peopleAlsoAsk;de;desktop\r\n"),
+    EXPECT_EQ(pages.rfind("time;domain;keyword;language;page;place;overall;host;title;link;page_features;market;device;who\r\n", 0), 0u);
+    EXPECT_NE(pages.find(";shoes;de;1;3;3;rival.example;Title of rival.example;https://rival.example/x;adsTop peopleAlsoAsk;de;desktop;"
+                         "competitor\r\n"),
               std::string::npos);
+    EXPECT_NE(pages.find(";myshop.example;Title of myshop.example;"), std::string::npos);
+    EXPECT_NE(pages.find(";de;desktop;own\r\n"), std::string::npos) << "the own result says so";
     // 2 + 1 + 2 pages of ten results, one line each, and the header.
     EXPECT_EQ(std::count(pages.begin(), pages.end(), '\n'), 51);
 }

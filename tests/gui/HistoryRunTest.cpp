@@ -726,17 +726,21 @@ TEST_F(CompetitorCommandLineTest, RunPrintsCompetitorsPlacesAndTheExportHasThem)
     EXPECT_EQ(pages.code, 0);
     const std::vector<std::string> results = LinesOf(pages.out);
     ASSERT_EQ(results.size(), 31u) << pages.out;
-    EXPECT_EQ(results[0], "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device");
-    int own = 0, rival = 0;
+    EXPECT_EQ(results[0], "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device,who");
+    int own = 0, rival = 0, owned = 0, rivals = 0;
     for (std::size_t n = 1; n < results.size(); ++n)
     {
         EXPECT_NE(results[n].find(",myshop.example,shoes,de,"), std::string::npos) << results[n];
         EXPECT_NE(results[n].find(",adsTop "), std::string::npos) << results[n];
         own += results[n].find(",de,3,4,24,myshop.example,") != std::string::npos;
         rival += results[n].find(",de,1,2,2,www.rival.example,") != std::string::npos;
+        owned += EndsWith(results[n], ",own");
+        rivals += EndsWith(results[n], ",competitor");
     }
     EXPECT_EQ(own, 1);
     EXPECT_EQ(rival, 1);
+    EXPECT_EQ(owned, 1) << "the own result says so";
+    EXPECT_EQ(rivals, 3) << "the competitors' three results on the keyword's pages say so";
 }
 // The same keyword in three markets and devices, each with a place of its
 // own, as the engine serves them by the search's region and user agent.

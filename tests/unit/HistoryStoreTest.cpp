@@ -732,11 +732,17 @@ TEST(HistoryCsvTest, CompetitorsGetAColumnEachAndPagesALinePerResult)
     found.pages = {{1, {"adsTop", "featuredSnippet"}, {{1, 1, "x.example", "http://x.example/", "=HYPERLINK(\"http://x.example\",\"click\")"},
                                                        {2, 2, "myshop.example", "http://myshop.example/tips", "Tips; five"}}}};
     EXPECT_EQ(ResultPagesCsv({found, missed}, ','),
-              "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device\r\n"
+              "time,domain,keyword,language,page,place,overall,host,title,link,page_features,market,device,who\r\n"
               "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,1,1,x.example,"
-              "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\",http://x.example/,adsTop featuredSnippet,de,desktop\r\n"
+              "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\",http://x.example/,adsTop featuredSnippet,de,desktop,\r\n"
               "2026-12-16T09:00:00Z,myshop.example,'-5 tips,de,1,2,2,myshop.example,Tips; five,http://myshop.example/tips,"
-              "adsTop featuredSnippet,de,desktop\r\n");
+              "adsTop featuredSnippet,de,desktop,\r\n");
+    // Whose a result is, when the caller says.
+    const std::string owned = ResultPagesCsv({found}, ',', [](const CHistoryRow&, const CStoredResult& result) {
+        return result.strHost == "x.example" ? std::string("competitor") : std::string("own");
+    });
+    EXPECT_NE(owned.find(",de,desktop,competitor\r\n"), std::string::npos) << owned;
+    EXPECT_NE(owned.find(",de,desktop,own\r\n"), std::string::npos) << owned;
 }
 
 // Stored results as "place/overall/text" each, for messages that say what
