@@ -94,10 +94,27 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     gc.SetPen(*wxTRANSPARENT_PEN);
     gc.DrawRectangle(rect.x, rect.y, rect.width, rect.height);
 
-    // The legend takes a row per keyword under the plot.
-    const double legend = LEGEND_ROW * static_cast<double>(series.size());
     const double left = rect.x + LEFT, top = rect.y + TOP;
     const double width = std::max(rect.width - LEFT - RIGHT, 10.0);
+    // The legend under the plot in as many columns as its names fit beside
+    // the note on "not found": every series in it, however many.
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    gc.SetFont(font, *wxBLACK);
+    const std::string note = Text("× = not found", german);
+    double noteWidth = 0, textHeight = 0, widest = 0;
+    gc.GetTextExtent(U8(note), &noteWidth, &textHeight);
+    for (const CRankSeries& line : series)
+    {
+        double tw = 0;
+        gc.GetTextExtent(U8(line.strKeyword), &tw, &textHeight);
+        widest = std::max(widest, tw + 20 + 16);
+    }
+    const std::size_t columns =
+        series.empty() ? 1
+                       : std::clamp<std::size_t>(static_cast<std::size_t>((width - noteWidth - 16) / std::max(widest, 1.0)),
+                                                 1, series.size());
+    const std::size_t rows = (series.size() + columns - 1) / columns;
+    const double legend = LEGEND_ROW * static_cast<double>(rows);
     const double height = std::max(rect.height - TOP - BOTTOM - legend, 10.0);
     const double bottom = top + height;
 
@@ -125,7 +142,6 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
     };
 
     // Axes with the positions, 1 at the top.
-    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     gc.SetFont(font, *wxBLACK);
     gc.SetPen(wxPen(wxColour(200, 200, 200)));
     for (const int value : RankChartTicks(worst))
@@ -193,19 +209,17 @@ void DrawRankChart(wxGraphicsContext& gc, const wxRect& rect, const std::vector<
         gc.StrokePath(lines);
         gc.FillPath(marks);
         gc.StrokePath(crosses);
-        // Legend: a swatch and the keyword.
-        const double ly = bottom + BOTTOM - 12 + LEGEND_ROW * static_cast<double>(n);
-        gc.DrawRectangle(left, ly + (strong ? 1 : 3), 14, strong ? 12 : 8);
+        // Legend: a swatch and the name, row by row.
+        const double ly = bottom + BOTTOM - 12 + LEGEND_ROW * static_cast<double>(n / columns);
+        const double lx = left + widest * static_cast<double>(n % columns);
+        gc.DrawRectangle(lx, ly + (strong ? 1 : 3), 14, strong ? 12 : 8);
         gc.SetFont(font, *wxBLACK);
-        gc.DrawText(U8(series[n].strKeyword), left + 20, ly);
+        gc.DrawText(U8(series[n].strKeyword), lx + 20, ly);
     }
     if (!series.empty())
     {
         gc.SetFont(font, wxColour(90, 90, 90));
-        const std::string note = Text("× = not found", german);
-        double tw = 0, th = 0;
-        gc.GetTextExtent(U8(note), &tw, &th);
-        gc.DrawText(U8(note), left + width - tw, bottom + BOTTOM - 12);
+        gc.DrawText(U8(note), left + width - noteWidth, bottom + BOTTOM - 12);
     }
 }
 

@@ -77,8 +77,8 @@ TEST(RankChartTest, PlaceOneIsAtTheTopAndNotFoundOnTheBottomEdge)
         {"boots", {{T0, 10}, {T0 + 48h, 10}}},
     };
     const int width = 400, height = 340;
-    // The legend's rows (one per keyword) lie under the plot and its dates.
-    const int plotEnd = height - 40 - 2 * 18 + 6;
+    // The legend (both names in one row) lies under the plot and its dates.
+    const int plotEnd = height - 40 - 18 + 6;
     const wxImage image = Render(series, width, height);
     const wxColour shoes = RankSeriesColour(0);
     // The plot spans the width but for its margins: the first check at its
@@ -99,6 +99,33 @@ TEST(RankChartTest, PlaceOneIsAtTheTopAndNotFoundOnTheBottomEdge)
     EXPECT_TRUE(between.empty()) << "a gap, not a line, towards a search that found nothing";
     // The other keyword has a colour and a line of its own.
     EXPECT_FALSE(RowsOfColour(image, 150, 250, RankSeriesColour(1), plotEnd).empty());
+}
+
+// Many lines: the legend takes columns, so that the plot keeps its height
+// and every line is in the legend (the last one inside the picture).
+TEST(RankChartTest, ALegendOfManyLinesTakesColumnsAndKeepsThePlotTall)
+{
+    std::vector<CRankSeries> series;
+    for (int n = 0; n < 20; ++n)
+        series.push_back({"kw" + std::to_string(n), {{T0, n + 1}, {T0 + 24h, n + 2}}});
+    const int width = 470, height = 330;
+    const wxImage image = Render(series, width, height);
+    // The plot's bottom axis: the one black line across the whole plot.
+    int axis = -1;
+    for (int y = height - 1; y >= 0 && axis < 0; --y)
+    {
+        int black = 0;
+        for (int x = 60; x < 60 + 250; ++x)
+            black += image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
+        if (black >= 245)
+            axis = y;
+    }
+    ASSERT_GT(axis, 0) << "no axis found";
+    EXPECT_GT(axis - 24, 100) << "the plot keeps a useful height (a row each would leave it 10 pixels)";
+    // The last line's swatch: its colour in the legend, below the axis.
+    EXPECT_FALSE(RowsOfColour(image, 52, width - 16, RankSeriesColour(19), height).empty());
+    const std::vector<int> swatchRows = RowsOfColour(image, 52, width - 16, RankSeriesColour(19), height);
+    EXPECT_LT(swatchRows.back(), height) << "inside the picture";
 }
 
 // A check that did not look where the domain could stand is a gap in its
