@@ -583,7 +583,7 @@ void Measure(CScenario& scenario, const std::string& dir)
     std::vector<CAnswerCompetitors> places;
     scenario.competitorPlaces = Median(Repeat(REPETITIONS, [&] {
         const std::vector<CHistoryRow> answers = store.Rows(DOMAIN_NAME, KEYWORDS[0]);
-        places = CompetitorPlacesOf(store, DOMAIN_NAME, KEYWORDS[0], competitors);
+        places = CompetitorPlacesOf(store, answers, DOMAIN_NAME, KEYWORDS[0], competitors);
         if (places.size() != answers.size())
             Fail("CompetitorPlacesOf: not one entry per answer");
     }));
@@ -739,9 +739,9 @@ void MeasureChart(CScenario& scenario)
     CHistoryStore store(scenario.strPath);
     OpenStore(store);
     const std::vector<std::string> competitors = store.Competitors(DOMAIN_NAME);
-    const std::vector<CRankSeries> keyword =
-        CompetitorSeriesOf(store.Rows(DOMAIN_NAME, KEYWORDS[0]),
-                           CompetitorPlacesOf(store, DOMAIN_NAME, KEYWORDS[0], competitors), DOMAIN_NAME, competitors);
+    const std::vector<CHistoryRow> answers = store.Rows(DOMAIN_NAME, KEYWORDS[0]);
+    const std::vector<CRankSeries> keyword = CompetitorSeriesOf(
+        answers, CompetitorPlacesOf(store, answers, DOMAIN_NAME, KEYWORDS[0], competitors), DOMAIN_NAME, competitors);
     const std::vector<CRankSeries> domain = RankSeriesOf(store.Rows(DOMAIN_NAME));
     const wxSize size(650, 300);
     wxBitmap bitmap(size);

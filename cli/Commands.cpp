@@ -500,7 +500,7 @@ int ExportCsv(const CCommandLine& command)
             std::fprintf(stderr, "trevano: the competitors could not be saved: %s\n", error.c_str());
         const std::vector<std::string> competitors = store.Competitors(*domain);
         std::vector<CHistoryRow> rows = store.Rows(domain);
-        std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, domain, std::nullopt, competitors);
+        std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, rows, domain, std::nullopt, competitors);
         KeepRows(rows, places, kept);
         exported = rows.size();
         csv = HistoryCsv(rows, command.separator, CompetitorColumns(places, competitors));

@@ -128,21 +128,13 @@ CListRunResult RunKeywordList(CRunner& runner, const std::vector<CListRow>& rows
             input.loadGate = gate;
             input.engineHold = hold;
             auto run = std::make_shared<CSearchRun>(input, std::make_shared<CListEvents::CRow>(events, next));
-            if (!run->HasKeyword(slot))
-            {
-                // A keyword the engine's rules cannot search: no answer.
-                const CSlotResult failed = SlotResult(*run, slot, EOutcome::Failed);
-                runner.Record({failed}, run->Input());
-                finish(next, failed, input);
-                ++next;
-                continue;
-            }
             // A row stopped because the engine wanted a person was not
             // searched: nothing of it is kept (the loop below says the same).
             runner.KeepAnswers(*run, [hold](const CSlotResult& result) {
                 return !(result.eOutcome == EOutcome::Stopped && hold->IsHeld());
             });
-            if (!runner.Workers().Start(slot, run))
+            // A keyword the engine's rules cannot search, or no worker: no answer.
+            if (!run->HasKeyword(slot) || !runner.Workers().Start(slot, run))
             {
                 const CSlotResult failed = SlotResult(*run, slot, EOutcome::Failed);
                 runner.Record({failed}, run->Input());

@@ -65,7 +65,8 @@ const CStoredPage* ShownPageOf(const CHistoryRow& row)
     return row.pages.empty() ? nullptr : &row.pages.front();
 }
 
-std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
+std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::vector<CHistoryRow>& rows,
+                                                   const std::optional<std::string>& domain,
                                                    const std::optional<std::string>& keyword,
                                                    const std::vector<std::string>& competitors)
 {
@@ -87,8 +88,7 @@ std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, c
             answer.places.push_back({!answer.pages.empty(), best.nOverall, best.nPage, best.nPlace});
         answers.push_back(std::move(answer));
     }
-    if (!answers.empty())
-        MarkNotLookedAt(store.Rows(domain, keyword), answers);
+    MarkNotLookedAt(rows, answers);
     return answers;
 }
 

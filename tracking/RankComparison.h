@@ -45,11 +45,12 @@ struct CAnswerCompetitors
     std::vector<int> pages;               // page numbers, in load order; empty: none kept
     std::vector<CCompetitorPlace> places; // one per competitor
 };
-// For the answers CHistoryStore::Rows(domain, keyword) gives, in its order,
-// read from the file without the results' texts but those of each
+// For `rows`, the answers CHistoryStore::Rows(domain, keyword) gave, in its
+// order, read from the file without the results' texts but those of each
 // distinct result once; a competitor not on an answer's pages is marked
 // not looked at where they left out where it could stand (MarkNotLookedAt).
-std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::optional<std::string>& domain,
+std::vector<CAnswerCompetitors> CompetitorPlacesOf(const CHistoryStore& store, const std::vector<CHistoryRow>& rows,
+                                                   const std::optional<std::string>& domain,
                                                    const std::optional<std::string>& keyword,
                                                    const std::vector<std::string>& competitors);
 

@@ -525,7 +525,7 @@ void CHistoryDlg::LoadRows()
     else
     {
         m_rows = store.Rows(ShownDomain(), m_strKeyword);
-        m_places = CompetitorPlacesOf(store, ShownDomain(), m_strKeyword, m_competitors);
+        m_places = CompetitorPlacesOf(store, m_rows, ShownDomain(), m_strKeyword, m_competitors);
     }
     if (!m_strSearch.empty())
         KeepRows(m_rows, m_places, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });
@@ -812,7 +812,7 @@ bool CHistoryDlg::ExportCsv(const std::string& path)
     if (!OpenOrTell(store))
         return false;
     std::vector<CHistoryRow> rows = store.Rows(ShownDomain());
-    std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, ShownDomain(), std::nullopt, m_competitors);
+    std::vector<CAnswerCompetitors> places = CompetitorPlacesOf(store, rows, ShownDomain(), std::nullopt, m_competitors);
     // The market and device shown, as the table shows them.
     if (!m_strSearch.empty())
         KeepRows(rows, places, [this](const CHistoryRow& row) { return SearchKeyOf(row) == m_strSearch; });

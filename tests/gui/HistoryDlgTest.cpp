@@ -41,6 +41,19 @@ CHistoryRow Stored(const std::string& domain, const std::string& keyword, int da
         .OnPage(page, position, page > 0 ? (page - 1) * 10 + position : 0);
 }
 
+// A history file at `path` holding `rows`, and `competitors` of `domain`
+// when one is named.
+void WriteHistory(const std::string& path, const std::vector<CHistoryRow>& rows, const std::string& domain = {},
+                  const std::vector<std::string>& competitors = {})
+{
+    CHistoryStore store(path);
+    std::string error;
+    ASSERT_TRUE(store.Open(error)) << error;
+    ASSERT_TRUE(store.Add(rows, error)) << error;
+    if (!domain.empty())
+        ASSERT_TRUE(store.SetCompetitors(domain, competitors, error)) << error;
+}
+
 // The rows of the pixels of a colour in a band of columns, above `belowY`.
 std::vector<int> RowsOfColour(const wxImage& image, int fromX, int toX, const wxColour& colour, int belowY)
 {
@@ -122,10 +135,16 @@ TEST(RankChartTest, ALegendOfManyLinesTakesColumnsAndKeepsThePlotTall)
     }
     ASSERT_GT(axis, 0) << "no axis found";
     EXPECT_GT(axis - 24, 100) << "the plot keeps a useful height (a row each would leave it 10 pixels)";
-    // The last line's swatch: its colour in the legend, below the axis.
-    EXPECT_FALSE(RowsOfColour(image, 52, width - 16, RankSeriesColour(19), height).empty());
-    const std::vector<int> swatchRows = RowsOfColour(image, 52, width - 16, RankSeriesColour(19), height);
-    EXPECT_LT(swatchRows.back(), height) << "inside the picture";
+    // Colours come round every ten lines: below the axis and its dates,
+    // lines 10 and 20 each have their swatch (14 x 8 pixels) of that colour,
+    // the last one too, inside the picture.
+    const wxColour last = RankSeriesColour(19);
+    int swatchPixels = 0;
+    for (int y = axis + 16; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            swatchPixels += image.GetRed(x, y) == last.Red() && image.GetGreen(x, y) == last.Green() &&
+                            image.GetBlue(x, y) == last.Blue();
+    EXPECT_GE(swatchPixels, 2 * 14 * 8) << "the swatches of lines 10 and 20";
 }
 
 // A check that did not look where the domain could stand is a gap in its
@@ -227,13 +246,9 @@ protected:
     {
         DialogTest::SetUp();
         m_path = m_dir + "/data/trevano/history.sqlite";
-        CHistoryStore store(m_path);
-        std::string error;
-        ASSERT_TRUE(store.Open(error)) << error;
-        ASSERT_TRUE(store.Add({Stored("myshop.example", "red shoes", 0, 3, 7), Stored("myshop.example", "red shoes", 1, 2, 1),
-                               Stored("myshop.example", "boots", 0, 0, 0), Stored("bäcker.example", "brot", 0, 2, 3)},
-                              error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(
+            WriteHistory(m_path, {Stored("myshop.example", "red shoes", 0, 3, 7), Stored("myshop.example", "red shoes", 1, 2, 1),
+                                  Stored("myshop.example", "boots", 0, 0, 0), Stored("bäcker.example", "brot", 0, 2, 3)}));
     }
     std::string m_path;
 };
@@ -396,11 +411,8 @@ protected:
         second.pages = {PageOf(1, {{4, "myshop.example"}, {5, "www.rival.example"}}, {"featuredSnippet"})};
         CHistoryRow third = Stored("myshop.example", "shoes", 2, 0, 0);
         third.pages = {PageOf(1, {{2, "www.other.example"}}), PageOf(2, {})};
-        CHistoryStore store(m_path);
-        std::string error;
-        ASSERT_TRUE(store.Open(error)) << error;
-        ASSERT_TRUE(store.Add({first, second, third, Stored("myshop.example", "boots", 0, 1, 1)}, error)) << error;
-        ASSERT_TRUE(store.SetCompetitors("myshop.example", {"rival.example"}, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(WriteHistory(m_path, {first, second, third, Stored("myshop.example", "boots", 0, 1, 1)},
+                                             "myshop.example", {"rival.example"}));
     }
     std::string Cell(CHistoryDlg& history, int row, int column)
     {
@@ -569,16 +581,13 @@ protected:
             row.pages = {PageOf(1, {{1, rivalHost}, {row.nPosition > 1 ? row.nPosition : 9, "myshop.example"}})};
             return row;
         };
-        CHistoryStore store(m_path);
-        std::string error;
-        ASSERT_TRUE(store.Open(error)) << error;
-        ASSERT_TRUE(store.Add({search(Stored("myshop.example", "shoes", 0, 1, 2), "de", "desktop", "rival.example"),
-                               search(Stored("myshop.example", "shoes", 1, 1, 7), "at", "desktop", "other.example"),
-                               search(Stored("myshop.example", "shoes", 2, 1, 5), "de", "mobile", "rival.example"),
-                               search(Stored("myshop.example", "shoes", 3, 1, 3), "de", "desktop", "rival.example")},
-                              error))
-            << error;
-        ASSERT_TRUE(store.SetCompetitors("myshop.example", {"rival.example"}, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(
+            WriteHistory(m_path,
+                         {search(Stored("myshop.example", "shoes", 0, 1, 2), "de", "desktop", "rival.example"),
+                          search(Stored("myshop.example", "shoes", 1, 1, 7), "at", "desktop", "other.example"),
+                          search(Stored("myshop.example", "shoes", 2, 1, 5), "de", "mobile", "rival.example"),
+                          search(Stored("myshop.example", "shoes", 3, 1, 3), "de", "desktop", "rival.example")},
+                         "myshop.example", {"rival.example"}));
     }
 };
 
@@ -681,14 +690,11 @@ protected:
     {
         DialogTest::SetUp();
         m_path = m_dir + "/data/trevano/history.sqlite";
-        CHistoryStore store(m_path);
-        std::string error;
-        ASSERT_TRUE(store.Open(error)) << error;
-        ASSERT_TRUE(store.Add({Stored("xn--bcker-gra.example", "brot", 0, 1, 2), Stored("bäcker.example", "brot", 1, 1, 3),
-                               Stored("bäcker.example", "semmel", 1, 2, 1), Stored("myshop.example", "shoes", 0, 1, 1)},
-                              error))
-            << error;
-        ASSERT_TRUE(store.SetCompetitors("xn--bcker-gra.example", {"rival.example"}, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(WriteHistory(
+            m_path,
+            {Stored("xn--bcker-gra.example", "brot", 0, 1, 2), Stored("bäcker.example", "brot", 1, 1, 3),
+             Stored("bäcker.example", "semmel", 1, 2, 1), Stored("myshop.example", "shoes", 0, 1, 1)},
+            "xn--bcker-gra.example", {"rival.example"}));
     }
     std::string m_path;
 };
